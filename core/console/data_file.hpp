@@ -1,0 +1,25 @@
+#pragma once
+// The input data file: the settings record "(1X,3I5,2A1)", the initial-value records
+// "(1X,G15.6)" and the observations packed two values a record.
+
+#include <string>
+
+#include "core/fit/run_state.hpp"
+#include "core/records/units.hpp"
+
+namespace kin {
+
+// Reads the settings and observations from `source`; `name` names the file in error
+// reports. Counts beyond the table are refused; nothing outside the table is touched.
+void parse_data_file(RunState& run, LineSource& source, const std::string& name);
+
+// Opens and reads the program's input data file.
+void load_data_file(RunState& run, const std::string& name);
+
+// The records of the file for the current values.
+std::string data_file_text(const RunState& run);
+
+// Replaces the input data file with the current values, whole or not at all.
+void save_data_file(const RunState& run, const std::string& name);
+
+}  // namespace kin

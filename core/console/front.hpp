@@ -1,0 +1,20 @@
+#pragma once
+// FRONT: the settings dialogue. Loads the input data file, shows the settings screen
+// until the user chooses 99, then saves the file, converts the times to hours and returns.
+
+#include "core/console/variant.hpp"
+#include "core/fit/run_state.hpp"
+#include "core/records/format.hpp"
+
+namespace kin {
+
+void FRONT(RunState& run, Console& con);
+
+// The time factor of a unit letter; lower-case letters count as their upper-case forms,
+// any other letter leaves `current` unchanged.
+double time_factor(char TUNIT, double current);
+
+// The value a settings screen or report record shows for a role.
+Item role_item(RunState& run, Role role);
+
+}  // namespace kin

@@ -1,0 +1,98 @@
+#include "core/console/pause.hpp"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/records/keyboard.hpp"
+#include "core/records/units.hpp"
+
+namespace kin {
+namespace {
+
+// State the signal handler reads: plain, fixed-size storage only.
+volatile sig_atomic_t g_terminal_raw = 0;
+int g_terminal_fd = -1;
+struct termios g_saved_modes;
+char g_temporary[4096];
+volatile sig_atomic_t g_temporary_set = 0;
+
+void restore_terminal() {
+  if (g_terminal_raw) {
+    tcsetattr(g_terminal_fd, TCSANOW, &g_saved_modes);
+    g_terminal_raw = 0;
+  }
+}
+
+extern "C" void on_interrupt(int sig) {
+  restore_terminal();
+  if (g_temporary_set) unlink(g_temporary);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Raw keystrokes for the life of one pause.
+class RawTerminal {
+ public:
+  explicit RawTerminal(int fd) {
+    if (tcgetattr(fd, &g_saved_modes) != 0) return;
+    struct termios raw = g_saved_modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    g_terminal_fd = fd;
+    g_terminal_raw = 1;
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) g_terminal_raw = 0;
+  }
+  ~RawTerminal() { restore_terminal(); }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+};
+
+}  // namespace
+
+void pause(Console& con, const char* message_format) {
+  write(con.screen, message_format);
+  con.screen.flush();
+  LineSource& source = con.keyboard.source();
+  const char* expected = "THE ENTER KEY";
+  if (!source.is_terminal()) {
+    std::string line;
+    if (!source.next_line(line)) con.keyboard.fail_end_of_input(expected);
+    return;
+  }
+  bool ended = false;
+  {
+    RawTerminal raw(STDIN_FILENO);
+    while (true) {
+      auto key = source.next_byte();
+      if (!key) {
+        ended = true;
+        break;
+      }
+      if (*key == '\n' || *key == '\r') break;
+    }
+  }
+  if (ended) con.keyboard.fail_end_of_input(expected);
+}
+
+void install_interrupt_handlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_interrupt;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+}
+
+void register_temporary_file(const char* path) {
+  g_temporary_set = 0;
+  std::strncpy(g_temporary, path, sizeof g_temporary - 1);
+  g_temporary[sizeof g_temporary - 1] = '\0';
+  g_temporary_set = 1;
+}
+
+void clear_temporary_file() { g_temporary_set = 0; }
+
+}  // namespace kin

@@ -1,0 +1,22 @@
+#pragma once
+// The pause: a message line, then a wait for the Enter key. On a terminal the keys are
+// read one by one without echo and the terminal modes are restored on every way out;
+// from a file or a pipe the pause consumes input up to and including the next line end.
+
+#include "core/model/state.hpp"
+
+namespace kin {
+
+inline constexpr const char* PAUSE_PROMPT = "('Press <Enter> to continue . . .')";
+
+void pause(Console& con, const char* message_format = PAUSE_PROMPT);
+
+// Signal handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that restore the terminal and
+// remove a pending temporary file, then end the program with the signal's default action.
+void install_interrupt_handlers();
+
+// The temporary file of a save in progress, removed if a signal ends the run (at most one).
+void register_temporary_file(const char* path);
+void clear_temporary_file();
+
+}  // namespace kin

@@ -1,0 +1,68 @@
+#pragma once
+// What distinguishes the six programs, as data: names and files, texts of the banner,
+// the settings screen, the prompts and the report, the data-file layout and the model.
+// Adding a program means adding one of these tables and a zero function.
+
+#include <span>
+
+#include "core/model/objective.hpp"
+
+namespace kin {
+
+// The values and actions that screens, selections and records refer to.
+enum class Role {
+  NOBS,    // number of observations
+  NP,      // number of parameters (fixed; its selection only shows a message)
+  NVAR,    // number of variables per observation
+  S0,      // initial substrate concentration
+  C2,      // the second concentration: X0 or CI
+  X1,      // initial guesses of the parameters
+  X2,
+  X3,
+  VIEW,    // view the data set
+  TUNIT,   // time-unit letter
+  ENTER,   // enter new data points
+  WEIGHT,  // weighting answer
+  DEBUG,   // debug answer
+};
+
+struct Selection {
+  int number;
+  Role role;
+  const char* prompt;  // record format of the prompt (for NP the whole message line)
+};
+
+struct Variant {
+  const char* name;         // "VARSO"
+  const char* data_file;    // input data file
+  const char* report_file;  // report file
+
+  // Banner: the title word of line 24 (7 or 8 characters) and the six text lines 30 to 35.
+  const char* banner_word;
+  const char* banner_lines[6];
+
+  // Settings menu.
+  const char* title_format;   // settings-screen title
+  const char* screen_format;  // settings screen, one write of `screen_items`
+  std::span<const Role> screen_items;
+  std::span<const Selection> selections;  // in ascending order; 99 saves and runs
+
+  // Input data file.
+  bool has_c2;             // an initial-value record for X0 or CI
+  bool letters_swapped;    // settings record holds WEIGHT in column 17, TUNIT in 18
+  const char* obs_format;  // observation records
+  int obs_width;           // width of one observation field
+  int obs_decimals;        // implied decimals of an observation field
+
+  // Report.
+  const char* report_title_format;
+  const char* report_settings_format;  // one write of `report_items`
+  std::span<const Role> report_items;
+  const char* optimized_format;  // optimized-parameters record (screen and report)
+  bool weight_letter_is_b;       // the objective weights when WEIGHT is "B" (SOLKAR)
+  bool regime_note;              // SIMKIN's note (VARSO)
+
+  ModelOps model;
+};
+
+}  // namespace kin

@@ -1,0 +1,146 @@
+#include "core/fit/report.hpp"
+
+#include <vector>
+
+#include "core/console/front.hpp"
+#include "core/console/variant.hpp"
+#include "core/records/file_io.hpp"
+#include "core/records/units.hpp"
+#include "core/stats/confint.hpp"
+#include "core/stats/twenty.hpp"
+
+namespace kin {
+
+int SIMKIN(double S0, double X0, const Vector& X, double& RATE) {
+  const double KS = X[0], YLD = X[1], Umax = X[2];
+  const double TEN = 10.0;
+  if (YLD == 0) {
+    // No yield: only the substrate tests can decide.
+    if (S0 >= TEN * KS) return 3;
+    if (KS >= TEN * S0 && KS != 0) {
+      RATE = Umax / KS;
+      return 4;
+    }
+    return 9;
+  }
+  const double XS = X0 / YLD;
+  if (S0 >= TEN * KS && XS >= TEN * S0) {
+    RATE = Umax * XS;
+    return 0;
+  }
+  if (KS >= TEN * S0 && XS >= TEN * S0 && KS != 0) {
+    RATE = Umax * XS / KS;
+    return 1;
+  }
+  if (XS >= TEN * S0) {
+    RATE = Umax * XS;
+    return 2;
+  }
+  if (S0 >= TEN * KS) return 3;
+  if (KS >= TEN * S0 && KS != 0) {
+    RATE = Umax / KS;
+    return 4;
+  }
+  return 9;
+}
+
+void write_regime_note(OutUnit& report, int KIND, double RATE) {
+  switch (KIND) {
+    case 0:
+      write(report, "(2/,5X,'MAY BE MODELLED BY ZERO ORDER KINETICS:',2/,15X,'S=SO-Ko*T                 WHERE Ko ~ ',G12.4,/)",
+            {RATE});
+      break;
+    case 1:
+      write(report, "(2/,5X,'MAY BE MODELLED BY FIRST ORDER KINETICS:',2/,15X,'S=SO EXP(-K1*T)           WHERE K1 ~ ',G12.4,/)",
+            {RATE});
+      break;
+    case 2:
+      write(report,
+            "(2/,5X,'MAY BE MODELLED BY MICHAELIS SOLKAR KINETICS:',2/,15X,'KS*LN(S/SO)+S-SO=Umax*T   WHERE Umax ~ ',G12.4,/)",
+            {RATE});
+      break;
+    case 3:
+      write(report, "(2/,5X,'MAY BE MODELLED BY LOGARITHMIC KINETICS:',2/,15X,'S=SO+(XO/YLD)*(1-EXP(UMAX*T))',/)");
+      break;
+    case 4:
+      write(report,
+            "(2/,5X,'MAY BE MODELLED BY LOGISTIC KINETICS:',2/,10X,'               SO+XO/YLD',/,10X,"
+            "'S = -----------------------------------   WHERE K2 ~',G12.4,/,10X,"
+            "'     1+((XO/YLD)/SO)*EXP(K2*(SO+XO/Y)*T)',/)",
+            {RATE});
+      break;
+    default:
+      break;
+  }
+}
+
+const char* time_label(char TUNIT) {
+  switch (TUNIT) {
+    case 's': case 'S': return "SECs ";
+    case 'm': case 'M': return "MINs ";
+    case 'd': case 'D': return "DAYS ";
+    default: return "HOURS";
+  }
+}
+
+namespace {
+
+void write_settings(RunState& run, OutUnit& report) {
+  const Variant& v = run.variant;
+  write(report, v.report_title_format);
+  std::vector<Item> items;
+  for (Role role : v.report_items) {
+    if (role == Role::X1 || role == Role::X2 || role == Role::X3)
+      items.emplace_back(run.GUESS[static_cast<int>(role) - static_cast<int>(Role::X1)]);
+    else
+      items.push_back(role_item(run, role));
+  }
+  write(report, v.report_settings_format, items);
+}
+
+void write_residual_table(RunState& run, OutUnit& report, Console& con) {
+  run.TLABEL = time_label(run.TUNIT);
+  write(report, "(2/,2X,'TIME ','(',A5,')',9X,'OBS. CONC.',12X,'CALC. CONC.',10X,'RESIDUALS')",
+        {std::string_view(run.TLABEL)});
+  evaluate(run, run.X, con);
+  const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
+  const int nvar = run.fit.NVAR < MAXVAR ? run.fit.NVAR : MAXVAR;
+  std::vector<Item> items;
+  for (int I = 0; I < nobs; ++I) {
+    run.fit.DATA[I][0] = run.fit.DATA[I][0] / run.TFAC;
+    for (int J = 0; J < nvar; ++J) items.emplace_back(run.fit.DATA[I][J]);
+    items.emplace_back(run.fit.CALC[I]);
+    items.emplace_back(run.fit.RES[I]);
+  }
+  write(report, "(4(G15.6,6X))", items);
+}
+
+}  // namespace
+
+void write_report(RunState& run, Console& con) {
+  const Variant& v = run.variant;
+  ReplacedFile file(v.report_file, "REPORT FILE");
+  BufferUnit report;
+  write_settings(run, report);
+  std::vector<Item> best;
+  for (int J = 0; J < run.NP; ++J) best.emplace_back(run.P[run.LO][J]);
+  write(report, v.optimized_format, best);
+  write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.E[run.LO]});
+  if (v.regime_note) {
+    int KIND = SIMKIN(run.fit.S0, run.fit.C2, run.P[run.LO], run.RATE);
+    write_regime_note(report, KIND, run.RATE);
+  }
+  run.X = run.P[run.LO];
+  write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
+  CONFINT(run, report, con);
+  write(con.screen, "(/,1X,'...DONE')");
+  write_residual_table(run, report, con);
+  if (run.fit.NOBS < 15) {
+    const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
+    for (int I = 0; I < nobs; ++I) run.fit.DATA[I][0] = run.fit.DATA[I][0] * run.TFAC;
+    TWENTY(run, report, con);
+  }
+  file.commit(report.text());
+}
+
+}  // namespace kin

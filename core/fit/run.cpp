@@ -1,0 +1,71 @@
+#include "core/fit/run.hpp"
+
+#include <unistd.h>
+
+#include "core/console/banner.hpp"
+#include "core/console/front.hpp"
+#include "core/console/pause.hpp"
+#include "core/fit/report.hpp"
+#include "core/fit/run_state.hpp"
+#include "core/fit/simplex.hpp"
+#include "core/records/failure.hpp"
+#include "core/records/keyboard.hpp"
+
+namespace kin {
+namespace {
+
+// Steps 3 to 8: the switches from the answers, the flags of negative guesses and the
+// starting value of the objective.
+void prepare_fit(RunState& run, Console& con) {
+  const Variant& v = run.variant;
+  run.fit.IDEBUG = run.DEBUG == 'Y' ? 1 : 0;
+  if (v.weight_letter_is_b) {
+    run.fit.weighted = run.WEIGHT == 'B';
+  } else if (run.WEIGHT == 'Y') {
+    run.IWT = 1;
+    run.WEIGHT = 'B';
+    run.fit.weighted = true;
+  } else {
+    run.WEIGHT = 'N';
+  }
+  for (int J = 0; J < run.NP; ++J)
+    if (run.X[J] < 0) run.IFLAG[J] = 1;
+  for (int J = 0; J < run.NP && J < 3; ++J) run.GUESS[J] = run.X[J];
+  const double start = evaluate(run, run.X, con);
+  write(con.screen, "(1X,' STARTING ERROR FUNCTION VALUE: ',G12.4)", {start});
+  run.fit.NCOUNT = 0;
+}
+
+void fit_and_report(RunState& run, Console& con) {
+  SIGNON(run.variant, con);
+  FRONT(run, con);
+  prepare_fit(run, con);
+  simplex(run, con);
+  write_report(run, con);
+}
+
+}  // namespace
+
+int run_program(const Variant& v, LineSource& source, OutUnit& screen) {
+  Keyboard keyboard(source, screen);
+  Console con{screen, keyboard};
+  int status = EXIT_REPORT_WRITTEN;
+  try {
+    RunState run(v);
+    fit_and_report(run, con);
+  } catch (const RunEnd& end) {
+    if (!end.report().empty()) write(screen, "(A)", {std::string_view(end.report())});
+    status = end.status();
+  }
+  screen.flush();
+  return status;
+}
+
+int program_main(const Variant& v) {
+  install_interrupt_handlers();
+  FdLineSource keyboard(STDIN_FILENO);
+  FdUnit screen(STDOUT_FILENO);
+  return run_program(v, keyboard, screen);
+}
+
+}  // namespace kin

@@ -1,0 +1,47 @@
+#pragma once
+// The run state that the main routine owns and every routine works on by reference.
+
+#include <array>
+
+#include "core/model/constants.hpp"
+
+namespace kin {
+
+class OutUnit;
+class Keyboard;
+
+// The screen and the keyboard, for the routines that write traces or pause.
+struct Console {
+  OutUnit& screen;
+  Keyboard& keyboard;
+};
+
+// Observation table: DATA[I][J] is observation I+1, column J+1 (time, concentration, ...).
+using Table = std::array<std::array<double, MAXVAR>, MAXOBS>;
+using Vector = std::array<double, MAXPAR>;
+using ObsVector = std::array<double, MAXOBS>;
+
+// Working values of the root search that outlive one observation and one call.
+struct SolverState {
+  double FY2 = 0.0;  // shown by the PIVRAXEN trace before it is first evaluated
+};
+
+// What the objective reads besides the parameter vector, and what it fills.
+struct FitState {
+  double S0 = 0.0;
+  double C2 = 0.0;  // X0 (growth models) or CI (inhibition models); unused otherwise
+  Table DATA{};
+  int NVAR = 0;
+  int NOBS = 0;
+  int NCOUNT = 0;
+  ObsVector RES{};
+  ObsVector U{};
+  ObsVector W{};
+  ObsVector CALC{};
+  int IDEBUG = 0;
+  bool weighted = false;  // IWT = 1, or SOLKAR's WEIGHT = "B"
+  SolverState solver;
+  bool fast_search = true;  // the plain bisection is kept as the reference and for traces
+};
+
+}  // namespace kin

@@ -1,0 +1,132 @@
+#include "core/stats/confint.hpp"
+
+#include <cmath>
+
+#include "core/records/units.hpp"
+#include "core/stats/festim.hpp"
+
+namespace kin {
+namespace {
+
+constexpr const char* T1 = "(1X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
+constexpr const char* T2 = "(5X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
+
+class Intervals {
+ public:
+  Intervals(RunState& run, OutUnit& report, Console& con) : r_(run), report_(report), con_(con) {}
+
+  void run() {
+    const int NP = r_.NP;
+    int NFREE = 0;
+    for (int I = 0; I < NP; ++I)
+      if (r_.IFLAG[I] == 0) ++NFREE;
+    if (NFREE == 0) return;
+    RSS_ = evaluate(r_, r_.X, con_);
+    const int NOBS = r_.fit.NOBS;
+    if (NOBS <= NFREE) {
+      // The F test needs more observations than estimated parameters.
+      write(report_, "(1X,'NO CONFIDENCE INTERVALS: NOBS= ',I3,' IS NOT GREATER THAN NP= ',I3)", {NOBS, NFREE});
+      return;
+    }
+    const double FSTAT = FESTIM(NOBS, NFREE, r_.fit.IDEBUG, r_.festim, con_.screen);
+    RSSCRIT_ = (1 + (static_cast<double>(NFREE) / (static_cast<double>(NOBS) - NFREE)) * FSTAT) * RSS_;
+    write(report_, "(1X,'THE F STATISTIC FOR NP= ',I3,' NOBS= ',I3,' IS: ',G8.3,/,1X,'THE CRITICAL RSS IS: ',G10.4)",
+          {NFREE, NOBS, FSTAT, RSSCRIT_});
+    write(report_,
+          "(2/,1X,'THE 95% CONFIDENCE INTERVALS ARE:',2/,1X,'   PARAMETER   BEST FIT        FROM             TO',/,"
+          "1X,'   ---------   ---------     ----------     ----------')");
+    const bool perfect = RSS_ == 0;
+    for (int I = 0; I < NP; ++I) {
+      Vector& XU = r_.XR;
+      Vector& XL = r_.XC;
+      for (int J = 0; J < NP; ++J) XU[J] = XL[J] = r_.X[J];
+      if (r_.IFLAG[I] == 1) continue;
+      if (!perfect) {
+        upper(I, XU);
+        lower(I, XL);
+      }  // a perfect fit: any change raises the RSS above 0, the interval is the point itself
+      if (XU[I] > 0.0)
+        write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ',G12.4)", {I + 1, r_.X[I], XL[I], XU[I]});
+      else
+        write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ','NO CONVERGENCE')",
+              {I + 1, r_.X[I], XL[I]});
+    }
+  }
+
+ private:
+  void trace(const char* format, int I, double trial) {
+    if (r_.fit.IDEBUG == 1) write(con_.screen, format, {I + 1, r_.X[I], trial, RSS_, RSSCRIT_});
+  }
+
+  void upper(int I, Vector& XU) {
+    const double x = r_.X[I];
+    double RSSOLD = 0;
+    bool first = true;
+    int steps = 0;
+    do {
+      trace(T1, I, XU[I]);
+      XU[I] = XU[I] + COARSE_STEP * x;
+      RSS_ = evaluate(r_, XU, con_);
+      if (first) {
+        first = false;
+      } else {
+        const double PCHG = 100 * ((RSSOLD - RSS_) / RSS_);
+        if (std::fabs(PCHG) < STALL_PCT || ++steps >= COARSE_BUDGET) {
+          XU[I] = -1.0;  // the mark of a failed upper search
+          return;
+        }
+      }
+      RSSOLD = RSS_;
+    } while (RSS_ < RSSCRIT_);
+    steps = 0;
+    do {
+      trace(T2, I, XU[I]);
+      XU[I] = XU[I] - FINE_STEP * x;
+      RSS_ = evaluate(r_, XU, con_);
+      if (++steps >= FINE_BUDGET && RSS_ > RSSCRIT_) {
+        XU[I] = -1.0;
+        return;
+      }
+    } while (RSS_ > RSSCRIT_);
+  }
+
+  void lower(int I, Vector& XL) {
+    const double x = r_.X[I];
+    if (x == 0.0) {
+      XL[I] = 0.0;  // every step would be zero: the bound is the floor itself
+      return;
+    }
+    do {
+      trace(T1, I, XL[I]);
+      const double before = XL[I];
+      XL[I] = XL[I] - COARSE_STEP * x;
+      if (XL[I] < 0) {
+        XL[I] = XL[I] + COARSE_STEP * x;
+        XL[I] = XL[I] - FINE_STEP * x;
+        if (XL[I] < 0 || XL[I] == before) {  // (a step too small to move ends at the floor too)
+          XL[I] = 0.0;
+          return;
+        }
+      }
+      RSS_ = evaluate(r_, XL, con_);
+    } while (RSS_ < RSSCRIT_);
+    int steps = 0;
+    do {
+      trace(T2, I, XL[I]);
+      XL[I] = XL[I] + FINE_STEP * x;
+      RSS_ = evaluate(r_, XL, con_);
+    } while (RSS_ > RSSCRIT_ && ++steps < FINE_BUDGET);
+  }
+
+  RunState& r_;
+  OutUnit& report_;
+  Console& con_;
+  double RSS_ = 0;
+  double RSSCRIT_ = 0;
+};
+
+}  // namespace
+
+void CONFINT(RunState& run, OutUnit& report, Console& con) { Intervals(run, report, con).run(); }
+
+}  // namespace kin

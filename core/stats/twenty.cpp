@@ -1,0 +1,40 @@
+#include "core/stats/twenty.hpp"
+
+#include <vector>
+
+#include "core/records/units.hpp"
+
+namespace kin {
+
+void TWENTY(RunState& run, OutUnit& report, Console& con) {
+  Table& DATA = run.fit.DATA;
+  const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
+  if (nobs <= 0) return;
+  double TMIN = single(1.0E30f), TMAX = -single(1.0E30f);
+  for (int I = 0; I < nobs; ++I) {
+    if (DATA[I][0] < TMIN) TMIN = DATA[I][0];
+    if (DATA[I][0] > TMAX) TMAX = DATA[I][0];
+  }
+  const double DT = (TMAX - TMIN) / 22.0;
+  double TPREV = TMIN;
+  for (int I = 0; I < 20; ++I) {
+    DATA[I][0] = DT + TPREV;
+    TPREV = DATA[I][0];
+  }
+  run.fit.NOBS = 20;
+  for (int I = 0; I < 20; ++I) {
+    if (DATA[I][1] > 0.0) continue;
+    double v = I >= 2 ? DATA[I - 1][1] - (DATA[I - 2][1] - DATA[I - 1][1]) : 0.0;
+    DATA[I][1] = v > 0 ? v : CURVE_FLOOR;
+  }
+  evaluate(run, run.X, con);
+  std::vector<Item> items;
+  for (int I = 0; I < 20; ++I) {
+    DATA[I][0] = DATA[I][0] / run.TFAC;
+    items.emplace_back(DATA[I][0]);
+    items.emplace_back(run.fit.CALC[I]);
+  }
+  write(report, "(G15.6,6X,15X,6X,G15.6)", items);
+}
+
+}  // namespace kin

@@ -1,0 +1,70 @@
+#pragma once
+// Batch microbial growth on one limiting substrate with a constant yield (VARSO) and with
+// growth saturated in the substrate-to-biomass ratio (BRELKAN). Both zero functions read
+//   FY(S) = COEFA * ln(XB/X0) - COEFB * ln(S/S0) - Umax * t,  XB = X0 + YLD * (S0 - S),
+// and fall as S grows. X(1) = KS or KC, X(2) = YLD, X(3) = Umax; C2 is X0.
+
+#include <cmath>
+
+#include "core/model/state.hpp"
+
+namespace kin {
+
+struct GrowthCoef {
+  bool frozen = false;
+  double COEFA = 0, COEFB = 0, YLD = 0, Umax = 0, S0 = 0, X0 = 0;
+};
+
+struct GrowthModel {
+  static constexpr int NP = 3;
+  static constexpr bool INCREASING = false;
+  static constexpr bool TRACE_FY2 = false;
+  static constexpr const char* TRACE_A =
+      "(/,1X,'I= ',I4,'  ITER = ',I3,' S1= ',G12.4,'  S2=',G12.4)";
+  using Coef = GrowthCoef;
+
+  static double FY(const Coef& c, double S, double t) {
+    return c.COEFA * std::log((c.X0 + c.YLD * (c.S0 - S)) / c.X0) - c.COEFB * std::log(S / c.S0) -
+           c.Umax * t;
+  }
+  // The logarithms need S > 0 and a positive biomass.
+  static bool usable(const Coef& c, double S) { return S > 0 && c.X0 + c.YLD * (c.S0 - S) > 0; }
+
+ protected:
+  // Without biomass or substrate, or where the coefficients overflow, nothing is consumed.
+  static Coef finish(Coef c) {
+    c.frozen = !(c.S0 > 0) || !(c.X0 > 0) || !std::isfinite(c.COEFA) || !std::isfinite(c.COEFB) ||
+               !std::isfinite(c.S0) || !std::isfinite(c.X0 + c.YLD * c.S0);
+    return c;
+  }
+};
+
+struct Varso : GrowthModel {
+  static Coef prepare(const Vector& X, double S0, double X0) {
+    const double KS = X[0], YLD = X[1];
+    Coef c;
+    c.YLD = YLD;
+    c.Umax = X[2];
+    c.S0 = S0;
+    c.X0 = X0;
+    c.COEFA = (X0 + KS * YLD + S0 * YLD) / (X0 + YLD * S0);
+    c.COEFB = (KS * YLD) / (X0 + YLD * S0);
+    return finish(c);
+  }
+};
+
+struct Brelkan : GrowthModel {
+  static Coef prepare(const Vector& X, double S0, double X0) {
+    const double KC = X[0], YLD = X[1];
+    Coef c;
+    c.YLD = YLD;
+    c.Umax = X[2];
+    c.S0 = S0;
+    c.X0 = X0;
+    c.COEFA = 1.0;
+    c.COEFB = KC * YLD;
+    return finish(c);
+  }
+};
+
+}  // namespace kin

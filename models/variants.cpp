@@ -1,0 +1,275 @@
+#include "models/variants.hpp"
+
+#include "models/enzyme.hpp"
+#include "models/growth.hpp"
+
+namespace kin {
+namespace {
+
+// ---- Lines shared by several settings screens and reports (record format pieces). ----
+
+#define SCREEN_HEAD "/,1X,20X,'INPUT SETTINGS',/,1X,20X,14('-'),2/,"
+#define L_NOBS "1X,' 1)  THE NUMBER OF OBSERVATIONS (MAX 60)      :  ',I10"
+#define L_NP "1X,' 2)  THE NUMBER OF PARAMETERS TO DETERMINE    :  ',I10"
+#define L_NVAR "1X,' 3)  THE NUMBER OF VARIABLES (X,Y,Z,. . .)    :  ',I10"
+#define L_S0 "1X,' 4)  THE INITIAL SUBSTRATE CONC. (MG/L)       :  ',G12.4"
+#define L_X0 "1X,' 5)  THE INITIAL MICROBIAL CONC  (MG CELLS/L) :  ',G12.4"
+#define L_CI "1X,' 5)  THE INITIAL INHIBITOR CONC. (MG/L)       :  ',G12.4"
+#define L_GUESSES "1X,'                 INITIAL GUESSES OF PARAMETERS '"
+#define L_GUESSES_RULE "1X,'                 ----------------------------- '"
+#define L_SAVE "1X,'99)  SAVE THE INPUT FILE AND RUN'"
+
+// The lower block of the four programs with a second concentration.
+#define SCREEN_TAIL_4                                                                  \
+  "1X,' 9)  VIEW THE EXISTING DATA SET ',/,"                                           \
+  "1X,'10)  TIME UNITS ((S)ec (M)in (H)ours (D)ays   :  ',A1,/,"                       \
+  "1X,'11)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"                              \
+  "1X,'12)  BISQUARE WEIGHTING IN FITTING (Y OR N)   :  ',A1,/,"                       \
+  "1X,'13)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)"
+
+#define SCREEN_4(L5, L6, L7, L8)                                                        \
+  "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",/," L_S0 ",/," L5 ",2/," L_GUESSES  \
+  ",/," L6 ",/," L7 ",/," L8 ",2/," SCREEN_TAIL_4
+
+#define REPORT_HEAD "(/,1X,20X,'INPUT SETTINGS',/,1X,20X,14('-'),2/," L_NOBS ",/," L_NP ",/," L_NVAR ",2/," L_S0
+
+#define REPORT_4(L5, L6, L7, L8, L9)                                                           \
+  REPORT_HEAD ",/," L5 ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/," L6 ",/," L7 ",/," L8 ",/," L9 \
+  ",3/)"
+
+#define REPORT_TITLE(PROGRAM_LINE)                                            \
+  "(1X,'           S I M P L E X   O P T I M I Z A T I O N',2/,1X," PROGRAM_LINE \
+  ",/,1X,4X,60('-'))"
+
+#define OPTIMIZED_3(A, B, C)                                                      \
+  "(/,1X,'  OPTIMIZED PARAMETER ESTIMATES:',2/,1X,'" A "',G12.4,'" B "',G12.4,'" C \
+  "',G12.4)"
+
+#define W_VARSO "1X,' 9)  (B)ISQUARE OR (N)O WEIGHTING             :  ',A1"
+#define W_TYPE "1X,' 9)  TYPE OF WEIGHTING ((B)ISQUARE OR (N)ONE) :  ',A1"
+
+// ---- Prompts shared by several programs. ----
+
+#define P_NOBS "(1X,'THE NUMBER OF OBSERVATIONS (MAX 60): ',$)"
+#define P_NP3 "(1X,'THE NUMBER OF PARAMETERS TO DETERMINE IS 3')"
+#define P_NVAR "(1X,'THE NUMBER OF VARIABLES (X, Y, Z,...): ',$)"
+#define P_S0 "(1X,'INITIAL SUBSTRATE CONCENTRATION (MG/L): ',$)"
+#define P_X0 "(1X,'INITIAL MICROBIAL CONCENTRATION (MG CELLS/L): ',$)"
+#define P_CI "(1X,'INITIAL INHIBITOR CONCENTRATION (MG/L): ',$)"
+#define P_TUNIT "(1X,'TIME UNITS ((S)ec (M)in (H)ours (D)ays)         :',$)"
+#define P_WEIGHT "(1X,' ENTER Y FOR BISQUARE WEIGHTING: ',$)"
+#define P_DEBUG "(1X,' ENTER Y FOR DEBUG LEVEL: ',$)"
+#define P_NONE ""
+
+// Banner text lines common to five programs.
+#define B_BLANK "                                            "
+#define B_BASED "                 BASED ON                   "
+#define B_SIMPLEX "  SIMPLEX OPTIMIZATION OF A LEAST SQUARES   "
+#define B_BISQUARE "      FIT WITH BISQUARED WEIGHTING          "
+
+// Values of the settings screens and report blocks, in the order of their fields.
+constexpr Role SCREEN_C2[] = {Role::NOBS, Role::NP,    Role::NVAR,   Role::S0,   Role::C2, Role::X1,
+                              Role::X2,   Role::X3,    Role::TUNIT,  Role::WEIGHT, Role::DEBUG};
+constexpr Role SCREEN_PIV[] = {Role::NOBS, Role::NP,    Role::NVAR,   Role::S0,   Role::X1,
+                               Role::X2,   Role::X3,    Role::TUNIT,  Role::WEIGHT, Role::DEBUG};
+constexpr Role SCREEN_SOL[] = {Role::NOBS, Role::NP,     Role::NVAR,  Role::S0,   Role::X1,
+                               Role::X2,   Role::WEIGHT, Role::TUNIT, Role::DEBUG};
+constexpr Role REPORT_C2[] = {Role::NOBS, Role::NP, Role::NVAR, Role::S0, Role::C2,
+                              Role::X1,   Role::X2, Role::X3,   Role::WEIGHT};
+constexpr Role REPORT_PIV[] = {Role::NOBS, Role::NP, Role::NVAR, Role::S0,
+                               Role::X1,   Role::X2, Role::X3,   Role::WEIGHT};
+constexpr Role REPORT_SOL[] = {Role::NOBS, Role::NP, Role::NVAR, Role::S0, Role::X1, Role::X2, Role::WEIGHT};
+
+// ---- Selections. ----
+
+#define SELECT_4(P_C2, P_X1, P_X2, P_X3)                                                 \
+  {                                                                                       \
+    {1, Role::NOBS, P_NOBS}, {2, Role::NP, P_NP3}, {3, Role::NVAR, P_NVAR},               \
+        {4, Role::S0, P_S0}, {5, Role::C2, P_C2}, {6, Role::X1, P_X1}, {7, Role::X2, P_X2}, \
+        {8, Role::X3, P_X3}, {9, Role::VIEW, P_NONE}, {10, Role::TUNIT, P_TUNIT},         \
+        {11, Role::ENTER, P_NONE}, {12, Role::WEIGHT, P_WEIGHT}, {13, Role::DEBUG, P_DEBUG} \
+  }
+
+constexpr Selection SELECT_VARSO[] =
+    SELECT_4(P_X0, "(1X,'THE HALF SATURATION CONSTANT (MG/L): ',$)", "(1X,'MICROBIAL YIELD (MG/MG): ',$)",
+             "(1X,'MAXIMUM SPECIFIC GROWTH RATE (1/HR):',$)");
+constexpr Selection SELECT_BRELKAN[] =
+    SELECT_4(P_X0, "(1X,'THE BRELKAN SATURATION COEFF.(-): ',$)", "(1X,'MICROBIAL YIELD (MG/MG): ',$)",
+             "(1X,'MAXIMUM SPECIFIC GROWTH RATE (1/HR):',$)");
+constexpr Selection SELECT_QUERVAL[] =
+    SELECT_4(P_CI, "(1X,'THE UNCOMPETITIVE INHIBITION CONST. (MG/L): ',$)",
+             "(1X,'THE MICHAELIS CONSTANT (MG/L): ',$)", "(1X,'LIMITING RATE (1/HR):',$)");
+constexpr Selection SELECT_FADRIEL[] =
+    SELECT_4(P_CI, "(1X,'THE COMPETITIVE INHIBITION CONST. (MG/L): ',$)",
+             "(1X,'THE MICHAELIS CONSTANT (MG/L): ',$)", "(1X,'LIMITING RATE (1/HR):',$)");
+constexpr Selection SELECT_PIVRAXEN[] = {
+    {1, Role::NOBS, P_NOBS},
+    {2, Role::NP, P_NP3},
+    {3, Role::NVAR, P_NVAR},
+    {4, Role::S0, P_S0},
+    {5, Role::X1, "(1X,'THE MICHAELIS CONSTANT (MG/L): ',$)"},
+    {6, Role::X2, "(1X,'SUSTRATE INHIBITION CONSTANT (MG/L): ',$)"},
+    {7, Role::X3, "(1X,'LIMITING RATE (1/HR):',$)"},
+    {8, Role::VIEW, P_NONE},
+    {9, Role::TUNIT, P_TUNIT},
+    {10, Role::ENTER, P_NONE},
+    {11, Role::WEIGHT, P_WEIGHT},
+    {12, Role::DEBUG, P_DEBUG},
+};
+constexpr Selection SELECT_SOLKAR[] = {
+    {1, Role::NOBS, P_NOBS},
+    {2, Role::NP, "(1X,'THE NUMBER OF PARAMETERS TO DETERMINE IS 2')"},
+    {3, Role::NVAR, P_NVAR},
+    {4, Role::S0, P_S0},
+    {5, Role::X1, "(1X,'THE HALF SATURATION CONSTANT (MG/L): ',$)"},
+    {6, Role::X2, "(1X,'MAXIMUM SUBSTRATE UTILIZATION RATE (MG/(L HR)):',$)"},
+    {7, Role::VIEW, P_NONE},
+    {8, Role::ENTER, P_NONE},
+    {9, Role::WEIGHT, "(1X,' ENTER B FOR BISQUARE OR N FOR NO WEIGHTING: ',$)"},
+    {10, Role::TUNIT, "(1X,' ENTER TIME UNITS (S)ec (M)in (H)rs (D)ays: ',$)"},
+    {11, Role::DEBUG, P_DEBUG},
+};
+
+}  // namespace
+
+const Variant VARSO = {
+    "VARSO", "VARSIN.DAT", "VARSOUT.DAT",
+    " VARSO ",
+    {"   ESTIMATOR OF VARSO KINETIC PARAMETERS    ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
+    "(2/,1X,'                       V A R S O',/,1X,4X,60('-'))",
+    SCREEN_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
+             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4"),
+    SCREEN_C2, SELECT_VARSO,
+    true, false, "(1X,2G12.4)", 12, 4,
+    REPORT_TITLE("'            O F   V A R S O   P A R A M E T E R S'"),
+    REPORT_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
+             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_VARSO),
+    REPORT_C2,
+    OPTIMIZED_3(" KS= ", "   YLD= ", "   Umax= "),
+    false, true,
+    model_ops<Varso>(),
+};
+
+const Variant BRELKAN = {
+    "BRELKAN", "BRELIN.DAT", "BRELOUT.DAT",
+    "BRELKAN",
+    {"  ESTIMATOR OF BRELKAN KINETIC PARAMETERS   ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
+    "(2/,1X,'                    B R E L K A N',/,1X,4X,60('-'))",
+    SCREEN_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
+             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE(1/HR)   :  ',G12.4"),
+    SCREEN_C2, SELECT_BRELKAN,
+    true, false, "(1X,2G12.4)", 12, 4,
+    REPORT_TITLE("'          O F   B R E L K A N  P A R A M E T E R S'"),
+    REPORT_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
+             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_TYPE),
+    REPORT_C2,
+    OPTIMIZED_3(" KC= ", "   YLD= ", "   Umax= "),
+    false, false,
+    model_ops<Brelkan>(),
+};
+
+const Variant QUERVAL = {
+    "QUERVAL", "QUERVAL.DAT", "QUERVOUT.DAT",
+    "QUERVAL",
+    {"    ESTIMATOR OF KINETIC PARAMETERS         ", "      FOR UNCOMPETITIVE INHIBITION          ", B_BASED,
+     B_SIMPLEX, B_BISQUARE, B_BLANK},
+    "(2/,1X,'                    Q U E R V A L',/,1X,4X,60('-'))",
+    SCREEN_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
+             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
+    SCREEN_C2, SELECT_QUERVAL,
+    true, false, "(1X,2G12.4)", 12, 4,
+    REPORT_TITLE("'          O F   Q U E R V A L  P A R A M E T E R S'"),
+    REPORT_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
+             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
+    REPORT_C2,
+    OPTIMIZED_3(" KU= ", "   KM= ", "   VM= "),
+    false, false,
+    model_ops<Querval>(),
+};
+
+const Variant FADRIEL = {
+    "FADRIEL", "FADRIN.DAT", "FADROUT.DAT",
+    "FADRIEL",
+    {"    ESTIMATOR OF KINETIC PARAMETERS         ", "       FOR COMPETITIVE INHIBITION           ", B_BASED,
+     B_SIMPLEX, B_BISQUARE, B_BLANK},
+    "(2/,1X,'                    F A D R I E L',/,1X,4X,60('-'))",
+    SCREEN_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
+             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
+    SCREEN_C2, SELECT_FADRIEL,
+    true, false, "(1X,2G12.4)", 12, 4,
+    REPORT_TITLE("'          O F   F A D R I E L  P A R A M E T E R S'"),
+    REPORT_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
+             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
+    REPORT_C2,
+    OPTIMIZED_3(" KC= ", "   KM= ", "   VM= "),
+    false, false,
+    model_ops<Fadriel>(),
+};
+
+const Variant PIVRAXEN = {
+    "PIVRAXEN", "PIVRIN.DAT", "PIVROUT.DAT",
+    "PIVRAXEN",
+    {"  ESTIMATOR OF SUBSTRATE INHIBITION KINETIC ", "               PARAMETERS                   ", B_BASED,
+     B_SIMPLEX, B_BISQUARE, B_BLANK},
+    "(2/,1X,'                 P I V R A X E N',/,1X,4X,60('-'))",
+    "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",/," L_S0 ",2/," L_GUESSES ",/,"
+    "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
+    "1X,' 6)  THE SUBSTRATE INHIBITION CONSTANT (MG/L) :  ',G12.4,/,"
+    "1X,' 7)  THE LIMITING RATE (1/HR)                 :  ',G12.4,2/,"
+    "1X,' 8)  VIEW THE EXISTING DATA SET ',/,"
+    "1X,' 9)  TIME UNITS ((S)ec (M)in (H)ours (D)ays   :  ',A1,/,"
+    "1X,'10)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"
+    "1X,'11)  BISQUARE WEIGHTING IN FITTING (Y OR N)   :  ',A1,/,"
+    "1X,'12)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
+    SCREEN_PIV, SELECT_PIVRAXEN,
+    false, false, "(1X,2G12.4)", 12, 4,
+    REPORT_TITLE("'          O F   P I V R A X E N  P A R A M E T E R S'"),
+    REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
+    "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
+    "1X,' 6)  THE SUBSTRATE INHIBITION CONSTANT (MG/L) :  ',G12.4,/,"
+    "1X,' 7)  THE LIMITING RATE (1/HR)                 :  ',G12.4,/,"
+    "1X,' 8)  TYPE OF WEIGHTING ((B)ISQUARE OR (N)ONE) :  ',A1,3/)",
+    REPORT_PIV,
+    OPTIMIZED_3(" KM= ", "   KI= ", "   VM= "),
+    false, false,
+    model_ops<Pivraxen>(),
+};
+
+const Variant SOLKAR = {
+    "SOLKAR", "SOLKIN.DAT", "SOLKOUT.DAT",
+    "SOLKAR ",
+    {"   ESTIMATOR OF MICHAELIS SOLKAR KINETIC    ", "               PARAMETERS                   ", B_BLANK,
+     B_BLANK, "  BASED ON SIMPLEX OPTIMIZATION OF A LEAST  ", "    SQUARES FIT WITH BISQUARED WEIGHTING    "},
+    "(2/,1X,'                     S O L K A R',/,1X,4X,60('-'))",
+    "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",2/," L_S0 ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
+    "1X,' 5)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4,/,"
+    "1X,' 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ',G12.4,2/,"
+    "1X,'                  INPUT OUTPUT',/,"
+    "1X,'                  ------------',/,"
+    "1X,' 7)  VIEW THE EXISTING DATA SET  ',/,"
+    "1X,' 8)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"
+    "1X,' 9)  TYPE OF WEIGHTING (B)ISQUARE OR (N)ONE   :  ',A1,/,"
+    "1X,'10)  TIME UNITS (S)ec (M)in (H)ours (D)ays    :  ',A1,/,"
+    "1X,'11)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
+    SCREEN_SOL, SELECT_SOLKAR,
+    false, true, "(1X,2G15.6)", 15, 6,
+    REPORT_TITLE("'O F  M I C H A E L I S   S O L K A R ',1X,'P A R A M E T E R S'"),
+    REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
+    "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
+    "1X,' 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ',G12.4,/,"
+    "1X,' 7)  TYPE OF WEIGHTING                        :  ',A1,3/)",
+    REPORT_SOL,
+    "(/,1X,'  OPTIMIZED PARAMETER ESTIMATES:',2/,1X,' KS= ',G12.4,'   Umax= ',G12.4)",
+    true, false,
+    model_ops<Solkar>(),
+};
+
+}  // namespace kin

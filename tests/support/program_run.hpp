@@ -1,0 +1,39 @@
+#pragma once
+// Runs a program binary in a fresh scratch folder with scripted standard input.
+
+#include <string>
+
+namespace kin::test {
+
+// A folder under the system's temporary directory, removed with its content on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  int status = -1;     // exit status, or 128 + signal
+  std::string screen;  // everything written to standard output
+};
+
+// Runs build/bin/<program> (lower-case name) in `dir` with `input` on standard input.
+ProgramResult run_program(const std::string& program, const ScratchDir& dir, const std::string& input);
+
+// The text of a file of the source tree (examples, expected texts).
+std::string source_file(const std::string& relative);
+
+// Text with LF line ends turned into the records' CR LF.
+std::string crlf(const std::string& text);
+
+}  // namespace kin::test
