@@ -56,6 +56,11 @@ int run_program(const Variant& v, LineSource& source, OutUnit& screen) {
   } catch (const RunEnd& end) {
     if (!end.report().empty()) write(screen, "(A)", {std::string_view(end.report())});
     status = end.status();
+  } catch (const std::exception& e) {
+    // A fault of the program itself: still one line and a defined status, never a crash.
+    const std::string report = std::string(" *** INTERNAL ERROR: ") + e.what();
+    write(screen, "(A)", {std::string_view(report)});
+    status = EXIT_ERROR;
   }
   screen.flush();
   return status;
