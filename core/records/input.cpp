@@ -33,7 +33,8 @@ std::optional<double> parse_real(std::string_view s, int implied) {
   }
   if (digits.empty()) return std::nullopt;
   long exponent = 0;
-  if (i < s.size()) {
+  const bool has_exponent = i < s.size();
+  if (has_exponent) {
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
     if (c == 'E' || c == 'D') ++i;
     else if (c != '+' && c != '-') return std::nullopt;
@@ -46,8 +47,10 @@ std::optional<double> parse_real(std::string_view s, int implied) {
     }
     if (negative) exponent = -exponent;
   }
-  // The value is digits x 10^(exponent - fraction digits), rounded once by strtod.
-  long scale = exponent - (point ? fraction_digits : implied);
+  // The value is digits x 10^(exponent - fraction digits), rounded once by strtod. A field
+  // with a decimal point or an exponent is read as written: the implied decimals apply
+  // only to a plain string of digits.
+  long scale = exponent - (point ? fraction_digits : has_exponent ? 0 : implied);
   if (scale < -100000) scale = -100000;
   if (scale > 100000) scale = 100000;
   number += digits;

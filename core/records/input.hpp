@@ -9,7 +9,8 @@
 namespace kin {
 
 // A real field of fixed width: blanks are ignored, an all-blank field reads as zero, and
-// without a decimal point the last d digits are the fraction. Accepts E or D exponents
+// a field of digits alone (no decimal point, no exponent) has its last d digits as the
+// fraction. Accepts E or D exponents
 // and the exponent written as a bare sign and digits (0.1000+100).
 std::optional<double> read_real_field(std::string_view field, int d);
 

@@ -106,7 +106,13 @@ bool FdLineSource::next_line(std::string& line) {
   line.clear();
   bool any = false;
   bool cut = false;
+  size_t run = 0;  // bytes of this line so far
   while (true) {
+    if (run > MAX_RUN) {
+      eof_ = true;
+      begin_ = end_;
+      break;
+    }
     if (begin_ == end_ && !fill()) break;
     any = true;
     const char* start = buffer_ + begin_;
@@ -119,6 +125,7 @@ bool FdLineSource::next_line(std::string& line) {
       if (line.size() > MAX_LINE) cut = true;
     }
     begin_ += take;
+    run += take;
     if (nl) {
       ++begin_;
       break;

@@ -61,10 +61,12 @@ class FdUnit : public OutUnit {
 };
 
 // Lines of a keyboard or a file. Lines may end in LF or CR LF; a last line without its
-// end still counts. Only the first MAX_LINE bytes of a line are kept.
+// end still counts. Only the first MAX_LINE bytes of a line are kept; a line that runs
+// on for more than MAX_RUN bytes without its end (a device of endless bytes) ends the input.
 class LineSource {
  public:
   static constexpr size_t MAX_LINE = 4096;
+  static constexpr size_t MAX_RUN = size_t{1} << 20;
   virtual ~LineSource() = default;
   // False at end of input.
   virtual bool next_line(std::string& line) = 0;
