@@ -79,7 +79,9 @@ RootResult plain_search(const typename M::Coef& c, double t, double measured, do
     if (S2 > S0) S2 = S0;
     FY1 = fy(S1);
     st.FY2 = fy(S2);
-    if (FY1 == 0) return accept(S1, 0.0, 0.0);
+    // A measurement above S0 that solves FY (t < 0, or FY rounded to 0) is a root outside
+    // the range: S0, where S2 stands capped, is the nearest concentration of the range.
+    if (FY1 == 0) return S1 > S0 ? accept(S0, st.FY2, 0.0) : accept(S1, 0.0, 0.0);
     if (st.FY2 == 0) return accept(S2, 0.0, 0.0);  // the root is S2 itself (S0 at t = 0)
     if (FY1 * st.FY2 < 0) break;
     if (above_root(FY1)) {
