@@ -1,0 +1,182 @@
+// CONFINT over objectives whose crossings of the critical RSS are known.
+
+#include "core/stats/confint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/reference_edit.hpp"
+#include "stats/stats_harness.hpp"
+
+namespace kin {
+namespace {
+
+using test::FakeObjective;
+using test::Harness;
+using test::records;
+namespace ref = test::ref;
+
+const std::string HEADING =
+    records({"", "", " THE 95% CONFIDENCE INTERVALS ARE:", "", "    PARAMETER   BEST FIT        FROM             TO",
+             "    ---------   ---------     ----------     ----------"});
+
+std::string row(int I, double best, double from, double to) {
+  return "      X(" + std::to_string(I) + ")   " + ref::G12(best) + "     " + ref::G12(from) + "    " +
+         ref::G12(to) + "\r\n";
+}
+
+std::string stalled_row(int I, double best, double from) {
+  return "      X(" + std::to_string(I) + ")   " + ref::G12(best) + "     " + ref::G12(from) + "    NO CONVERGENCE\r\n";
+}
+
+// Values of parameter J over the evaluations that moved it away from `best` in direction `sign`.
+std::vector<double> trials(int J, double best, int sign) {
+  std::vector<double> out;
+  for (const Vector& v : FakeObjective::calls)
+    if ((v[J] - best) * sign > 0) out.push_back(v[J]);
+  return out;
+}
+
+TEST(Confint, CriticalRssForThreeParametersAndTwelveObservations) {
+  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, FitState&) {
+    return 3.0 + 100 * (std::pow(x[0] - 1, 2) + std::pow(x[1] - 2, 2) + std::pow(x[2] - 3, 2));
+  });
+  CONFINT(h.run, h.report, h.con);
+  // RSSCRIT = 3 * (1 + 3/9 * 3.86) = 6.86.
+  EXPECT_EQ(h.report.text().substr(0, 87),
+            " THE F STATISTIC FOR NP=   3 NOBS=  12 IS: 3.86    \r\n THE CRITICAL RSS IS:  6.860    \r\n");
+  EXPECT_EQ(h.screen.text(), "");  // no trace without debug output
+}
+
+// Best fit 2.0, RSS = 1 + 0.5 |X(1) - 2|; 14 observations and one free parameter give
+// RSSCRIT = 1 + 4.67/13 = 1.3592, crossed at 2 +- 0.7185.
+TEST(Confint, WalksInTenthsThenBackInHundredthsWithTraceLines) {
+  Harness h(3, 14, {2.0, 5.0, 7.0}, [](const Vector& x, FitState&) { return 1 + 0.5 * std::fabs(x[0] - 2); }, 1);
+  h.run.IFLAG = {0, 1, 1};
+  CONFINT(h.run, h.report, h.con);
+
+  EXPECT_EQ(h.report.text(), records({" THE F STATISTIC FOR NP=   1 NOBS=  14 IS: 4.67    ",
+                                      " THE CRITICAL RSS IS:  1.359    "}) +
+                                 HEADING + "      X(1)      2.000            1.300           2.700    \r\n");
+
+  auto t1 = [](double trial, double rss) {
+    return " X(1)=  2.000     R(I)= " + ref::G(10, 4, trial) + " RSS= " + ref::G(10, 4, rss) + "  RSSCRIT=  1.359    \r\n";
+  };
+  auto t2 = [](double trial, double rss) {
+    return "     X(1)=  2.000     R(I)= " + ref::G(10, 4, trial) + " RSS= " + ref::G(10, 4, rss) +
+           "  RSSCRIT=  1.359    \r\n";
+  };
+  std::string expected = records({" THE F STATISTIC FOR NP=  1 AND NOBS= 14 (NOBS-NP= 13) IS: 4.67    ", "",
+                                  " INTERPOLATION INFO:", " FRAC1= 0.0000E+00", " FRAC2= 0.0000E+00"});
+  expected += " X(1)=  2.000     R(I)=  2.000     RSS=  1.000      RSSCRIT=  1.359    \r\n";
+  expected += t1(2.2, 1.1) + t1(2.4, 1.2) + t1(2.6, 1.3);
+  expected += t2(2.8, 1.4) + t2(2.78, 1.39) + t2(2.76, 1.38) + t2(2.74, 1.37) + t2(2.72, 1.36);
+  // The lower search starts again from the best fit; only RSS carries over.
+  expected += t1(2.0, 1.35) + t1(1.8, 1.1) + t1(1.6, 1.2) + t1(1.4, 1.3);
+  expected += t2(1.2, 1.4) + t2(1.22, 1.39) + t2(1.24, 1.38) + t2(1.26, 1.37) + t2(1.28, 1.36);
+  EXPECT_EQ(h.screen.text(), expected);
+  EXPECT_EQ(h.run.fit.NCOUNT, 19);  // the best fit, 4 + 5 upward, 4 + 5 downward
+}
+
+TEST(Confint, FixedParameterHasNoRowAndReducesTheDegreesOfFreedom) {
+  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, FitState&) {
+    return 1 + 10 * (std::fabs(x[0] - 1) + std::fabs(x[1] - 2) + std::fabs(x[2] - 3));
+  });
+  h.run.IFLAG = {0, 1, 0};
+  CONFINT(h.run, h.report, h.con);
+  const std::string& text = h.report.text();
+  // NFREE = 2, D = 10: F = 4.10, RSSCRIT = 1 + 2/10 * 4.10 = 1.82.
+  EXPECT_EQ(text.substr(0, 87),
+            " THE F STATISTIC FOR NP=   2 NOBS=  12 IS: 4.10    \r\n THE CRITICAL RSS IS:  1.820    \r\n");
+  EXPECT_NE(text.find("      X(1)   "), std::string::npos);
+  EXPECT_EQ(text.find("X(2)"), std::string::npos);
+  EXPECT_NE(text.find("      X(3)   "), std::string::npos);
+  for (const Vector& v : FakeObjective::calls) EXPECT_EQ(v[1], 2.0);
+}
+
+// RSS = 1 + |X(1) - 1| above the best fit and barely rising below it: RSSCRIT = 1 + 5.12/9.
+TEST(Confint, LowerBoundStopsAtZeroWithoutEvaluatingThere) {
+  Harness h(1, 10, {1.0}, [](const Vector& x, FitState&) {
+    return x[0] > 1 ? 1 + (x[0] - 1) : 1 + 1e-3 * (1 - x[0]);
+  });
+  CONFINT(h.run, h.report, h.con);
+  const std::string last = row(1, 1.0, 0.0, 1.56);
+  EXPECT_EQ(h.report.text().substr(h.report.text().size() - last.size()), last);
+  std::vector<double> down = trials(0, 1.0, -1);
+  ASSERT_GE(down.size(), 18u);
+  for (size_t k = 0; k < 9; ++k) EXPECT_NEAR(down[k], 0.9 - 0.1 * k, 1e-6);  // tenths while non-negative
+  for (size_t k = 9; k < down.size(); ++k) {
+    EXPECT_NEAR(down[k - 1] - down[k], 0.01, 1e-6);  // then hundredths
+    EXPECT_GT(down[k], 0.0);                         // 0 itself is never evaluated
+  }
+  EXPECT_LT(down.back(), 0.0101);
+}
+
+TEST(Confint, ParameterWithoutEffectStallsAndRunsDownToZero) {
+  Harness h(2, 12, {3.0, 0.5}, [](const Vector& x, FitState&) { return 2.0 + 10 * std::fabs(x[1] - 0.5); });
+  CONFINT(h.run, h.report, h.con);
+  // RSSCRIT = 2 (1 + 2/10 * 4.10) = 3.64
+  EXPECT_NE(h.report.text().find(" THE CRITICAL RSS IS:  3.640    \r\n"), std::string::npos);
+  EXPECT_NE(h.report.text().find(stalled_row(1, 3.0, 0.0)), std::string::npos);
+  EXPECT_EQ(trials(0, 3.0, +1).size(), 2u);  // the second upward step stalls
+  EXPECT_NE(h.report.text().find("      X(2)   "), std::string::npos);
+}
+
+TEST(Confint, BestFitOfZeroEnds) {
+  Harness h(2, 12, {0.0, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
+  CONFINT(h.run, h.report, h.con);
+  EXPECT_NE(h.report.text().find(stalled_row(1, 0.0, 0.0)), std::string::npos);
+  EXPECT_LT(FakeObjective::calls.size(), 100u);
+}
+
+TEST(Confint, ObjectiveThatNeverReachesTheCriticalValueEnds) {
+  // Each upward step raises RSS by 1.0E-4 percent: no stall, and RSSCRIT lies 36000 steps away.
+  Harness h(1, 12, {1.0}, [](const Vector& x, FitState&) { return 1 + 1e-5 * std::fabs(x[0] - 1); });
+  CONFINT(h.run, h.report, h.con);
+  EXPECT_NE(h.report.text().find(stalled_row(1, 1.0, 0.0)), std::string::npos);
+  EXPECT_LE(trials(0, 1.0, +1).size(), static_cast<size_t>(COARSE_BUDGET) + 1);
+}
+
+TEST(Confint, PerfectFitGivesThePointItself) {
+  Harness h(2, 12, {4.0, 0.25}, [](const Vector& x, FitState&) {
+    return std::pow(x[0] - 4.0, 2) + std::pow(x[1] - 0.25, 2);
+  });
+  CONFINT(h.run, h.report, h.con);
+  EXPECT_EQ(h.report.text(), records({" THE F STATISTIC FOR NP=   2 NOBS=  12 IS: 4.10    ",
+                                      " THE CRITICAL RSS IS: 0.0000E+00"}) +
+                                 HEADING + row(1, 4.0, 4.0, 4.0) + row(2, 0.25, 0.25, 0.25));
+}
+
+TEST(Confint, NoMoreObservationsThanEstimatedParameters) {
+  struct Case {
+    int NOBS;
+    std::array<int, MAXPAR> IFLAG;
+    const char* line;
+  };
+  const Case cases[] = {
+      {3, {0, 0, 0}, " NO CONFIDENCE INTERVALS: NOBS=   3 IS NOT GREATER THAN NP=   3\r\n"},
+      {0, {0, 0, 0}, " NO CONFIDENCE INTERVALS: NOBS=   0 IS NOT GREATER THAN NP=   3\r\n"},
+      {2, {1, 0, 0}, " NO CONFIDENCE INTERVALS: NOBS=   2 IS NOT GREATER THAN NP=   2\r\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h(3, c.NOBS, {1.0, 2.0, 3.0}, [](const Vector&, FitState&) { return 0.0; }, 1);
+    h.run.IFLAG = c.IFLAG;
+    CONFINT(h.run, h.report, h.con);
+    EXPECT_EQ(h.report.text(), c.line);
+    EXPECT_EQ(h.screen.text(), "");
+    EXPECT_EQ(h.run.fit.NCOUNT, 1);
+  }
+}
+
+TEST(Confint, AllParametersFixedWritesNothing) {
+  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector&, FitState&) { return 1.0; }, 1);
+  h.run.IFLAG = {1, 1, 1};
+  CONFINT(h.run, h.report, h.con);
+  EXPECT_EQ(h.report.text(), "");
+  EXPECT_EQ(h.screen.text(), "");
+  EXPECT_EQ(h.run.fit.NCOUNT, 0);
+}
+
+}  // namespace
+}  // namespace kin

@@ -1,0 +1,63 @@
+#pragma once
+// A run state whose objective is a plain function of the parameter vector, so that the
+// statistics routines can be driven over objectives whose crossings are known.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/fit/run_state.hpp"
+#include "core/records/keyboard.hpp"
+#include "core/records/units.hpp"
+#include "models/variants.hpp"
+
+namespace kin::test {
+
+// Joins records with the record end the units write.
+inline std::string records(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+struct FakeObjective {
+  // The objective of a vector; `fs` gives access to DATA and CALC for the curve table.
+  static inline std::function<double(const Vector&, FitState&)> value;
+  static inline std::vector<Vector> calls;  // every vector evaluated, in order
+
+  static double error(Vector& X, FitState& fs, Console&) {
+    ++fs.NCOUNT;
+    calls.push_back(X);
+    if (calls.size() > 200000) throw std::runtime_error("the search does not end");
+    return value(X, fs);
+  }
+};
+
+inline Variant fake_variant(int NP) {
+  Variant v = VARSO;
+  v.model = ModelOps{NP, &FakeObjective::error};
+  return v;
+}
+
+struct Harness {
+  Harness(int NP, int NOBS, Vector X, std::function<double(const Vector&, FitState&)> f, int IDEBUG = 0)
+      : variant(fake_variant(NP)), run(variant) {
+    FakeObjective::value = std::move(f);
+    FakeObjective::calls.clear();
+    run.NP = NP;
+    run.X = X;
+    run.fit.NOBS = NOBS;
+    run.fit.NVAR = 2;
+    run.fit.IDEBUG = IDEBUG;
+  }
+  Variant variant;
+  RunState run;
+  StringLineSource source{""};
+  BufferUnit screen;
+  Keyboard keyboard{source, screen};
+  Console con{screen, keyboard};
+  BufferUnit report;
+};
+
+}  // namespace kin::test
