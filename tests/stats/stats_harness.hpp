@@ -51,6 +51,8 @@ struct Harness {
     run.fit.NVAR = 2;
     run.fit.IDEBUG = IDEBUG;
   }
+  Harness(const Harness&) = delete;  // the run and the console refer to the members
+  Harness& operator=(const Harness&) = delete;
   Variant variant;
   RunState run;
   StringLineSource source{""};
