@@ -26,6 +26,7 @@ std::string Keyboard::line(const char* expected) {
   screen_.flush();
   std::string text;
   if (!source_.next_line(text)) fail_end_of_input(expected);
+  screen_.answered();
   return text;
 }
 

@@ -19,6 +19,9 @@ class OutUnit {
   virtual void flush() {}
   // The last non-empty line written, without its line end (the prompt a read answers).
   const std::string& last_line() const { return last_line_; }
+  // A keyboard line was read: the answer's Enter ends the prompt's line, so what is
+  // written next starts the next prompt, even though no record end was written.
+  void answered() { line_open_ = false; }
 
  protected:
   void note_text(std::string_view text);

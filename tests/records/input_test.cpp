@@ -245,7 +245,11 @@ TEST(Keyboard, ReportsNameTheValueAndThePrompt) {
               " *** UNREADABLE ANSWER \"ab\" WHERE A SELECTION NUMBER WAS EXPECTED, AT: ENTER YOUR SELECTION HERE (X):");
   }
   {
-    Dialogue d("\n\n");
+    // The answered selection prompt shares its screen line with the next prompt, which
+    // is the one named.
+    Dialogue d("4\n\n\n");
+    write(d.screen, "(1X,'ENTER YOUR SELECTION HERE (X): ',$)");
+    EXPECT_EQ(d.keyboard.read_i2(), 4);
     write(d.screen, "(1X,'INITIAL SUBSTRATE CONCENTRATION (MG/L): ',$)");
     EXPECT_EQ(failure_of(d, [](Keyboard& k) { k.read_real(); }),
               " *** END OF INPUT WHERE A REAL NUMBER WAS EXPECTED, AT: INITIAL SUBSTRATE CONCENTRATION (MG/L):");

@@ -1,0 +1,144 @@
+// Each program run end to end with its standard input from a pipe: Enter at the banner,
+// 99 at the menu, 0 at every scale prompt.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "support/program_run.hpp"
+
+namespace kin {
+namespace {
+
+using test::crlf;
+using test::run_program;
+using test::ScratchDir;
+using test::source_file;
+
+struct Program {
+  const char* name;
+  const char* data_file;
+  const char* report_file;
+  const char* np;  // columns 7 to 11 of the settings record
+};
+
+const Program PROGRAMS[] = {
+    {"varso", "VARSIN.DAT", "VARSOUT.DAT", "    3"},     {"brelkan", "BRELIN.DAT", "BRELOUT.DAT", "    3"},
+    {"querval", "QUERVAL.DAT", "QUERVOUT.DAT", "    3"}, {"fadriel", "FADRIN.DAT", "FADROUT.DAT", "    3"},
+    {"pivraxen", "PIVRIN.DAT", "PIVROUT.DAT", "    3"}, {"solkar", "SOLKIN.DAT", "SOLKOUT.DAT", "    2"},
+};
+
+std::string example_of(const Program& p) { return source_file(std::string("examples/") + p.name + "/" + p.data_file); }
+
+std::string script(const char* line_end) {
+  std::string s = std::string(line_end) + "99" + line_end;
+  for (int i = 0; i < 50; ++i) s += std::string("0") + line_end;
+  return s;
+}
+
+TEST(PipedRun, EveryProgramFitsItsExampleAndWritesItsReport) {
+  for (const Program& p : PROGRAMS)
+    for (const char* line_end : {"\n", "\r\n"}) {
+      ScratchDir dir;
+      const std::string example = example_of(p);
+      ASSERT_FALSE(example.empty()) << p.name;
+      dir.write(p.data_file, example);
+      auto result = run_program(p.name, dir, script(line_end));
+      const std::string where = std::string(p.name) + (line_end[0] == '\r' ? " with CR LF" : " with LF");
+      EXPECT_EQ(result.status, 0) << where << "\n" << result.screen;
+      EXPECT_NE(result.screen.find("\r\n ENTER YOUR SELECTION HERE (X): "), std::string::npos) << where;
+      EXPECT_NE(result.screen.find("  STARTING ERROR FUNCTION VALUE: "), std::string::npos) << where;
+      EXPECT_EQ(result.screen.find(" *** "), std::string::npos) << where;
+      ASSERT_TRUE(dir.exists(p.report_file)) << where;
+      const std::string report = dir.read(p.report_file);
+      const std::string title = crlf("            S I M P L E X   O P T I M I Z A T I O N\n");
+      EXPECT_EQ(report.substr(0, title.size()), title) << where;
+      EXPECT_EQ(report.substr(report.size() - 2), "\r\n") << where;
+      // Loading a file the program wrote and choosing 99 at once writes the same records.
+      EXPECT_EQ(dir.read(p.data_file), example) << where;
+    }
+}
+
+TEST(PipedRun, TheSavedFileHoldsTheProgramsParameterCount) {
+  for (const Program& p : PROGRAMS) {
+    ScratchDir dir;
+    const std::string example = example_of(p);
+    ASSERT_EQ(example.substr(6, 5), p.np) << p.name;
+    std::string seven = example;
+    seven.replace(6, 5, "    7");
+    dir.write(p.data_file, seven);
+    auto result = run_program(p.name, dir, script("\n"));
+    EXPECT_EQ(result.status, 0) << p.name;
+    EXPECT_EQ(dir.read(p.data_file), example) << p.name;
+  }
+}
+
+// The lines of a screen after the banner and its pause line (42 lines).
+std::string after_banner(const std::string& screen) {
+  size_t pos = 0;
+  for (int i = 0; i < 42 && pos != std::string::npos; ++i) {
+    pos = screen.find("\r\n", pos);
+    if (pos != std::string::npos) pos += 2;
+  }
+  return pos == std::string::npos ? "" : screen.substr(pos);
+}
+
+TEST(PipedRun, ABadDataFileStopsTheRunBeforeTheMenu) {
+  ScratchDir dir;
+  std::string example = example_of(PROGRAMS[5]);
+  const std::string shortened = example.substr(0, example.rfind("\r\n", example.size() - 3) + 2);  // last record gone
+  dir.write("SOLKIN.DAT", shortened);
+  auto result = run_program("solkar", dir, script("\n"));
+  EXPECT_EQ(result.status, 2);
+  size_t records = 0;  // the record that is now missing is the example's last
+  for (size_t pos = 0; (pos = example.find("\r\n", pos)) != std::string::npos; pos += 2) ++records;
+  EXPECT_EQ(after_banner(result.screen), crlf(" *** END OF FILE IN SOLKIN.DAT AT RECORD " + std::to_string(records) +
+                                              " (AN OBSERVATION RECORD WAS EXPECTED)\n"));
+  EXPECT_EQ(dir.read("SOLKIN.DAT"), shortened);
+  EXPECT_FALSE(dir.exists("SOLKOUT.DAT"));
+}
+
+TEST(PipedRun, EndOfInputInTheMenuLeavesTheFileAsItWas) {
+  ScratchDir dir;
+  const std::string example = example_of(PROGRAMS[0]);
+  dir.write("VARSIN.DAT", example);
+  auto result = run_program("varso", dir, "\n4\n");
+  EXPECT_EQ(result.status, 2);
+  const std::string end = " INITIAL SUBSTRATE CONCENTRATION (MG/L):  *** END OF INPUT WHERE A REAL NUMBER WAS "
+                          "EXPECTED, AT: INITIAL SUBSTRATE CONCENTRATION (MG/L):\r\n";
+  ASSERT_GE(result.screen.size(), end.size());
+  EXPECT_EQ(result.screen.substr(result.screen.size() - end.size()), end);
+  EXPECT_EQ(dir.read("VARSIN.DAT"), example);
+  EXPECT_FALSE(dir.exists("VARSOUT.DAT"));
+}
+
+TEST(PipedRun, AFailedSaveEndsTheRunBeforeTheFit) {
+  ScratchDir dir;
+  const std::string example = example_of(PROGRAMS[0]);
+  dir.write("VARSIN.DAT", example);
+  // The program inherits a file size limit of zero bytes: the data file still loads, but
+  // its replacement cannot be written.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = old_limit;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  auto result = run_program("varso", dir, script("\n"));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(result.status, 2);
+  const std::string end =
+      " ENTER YOUR SELECTION HERE (X):  *** CANNOT WRITE THE INPUT DATA FILE VARSIN.DAT (FILE TOO LARGE)\r\n";
+  ASSERT_GE(result.screen.size(), end.size());
+  EXPECT_EQ(result.screen.substr(result.screen.size() - end.size()), end);
+  EXPECT_EQ(dir.read("VARSIN.DAT"), example);
+  EXPECT_FALSE(dir.exists("VARSOUT.DAT"));
+}
+
+}  // namespace
+}  // namespace kin
