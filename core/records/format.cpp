@@ -1,6 +1,7 @@
 #include "core/records/format.hpp"
 
 #include <cctype>
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -237,10 +238,20 @@ class Writer {
 
 Format::Format(std::string_view text) : text_(text), items_(Parser(text).parse()) {}
 
+namespace {
+// The cache is keyed by the text itself, not by its address: a format built at run time
+// may later occupy the address of another.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+}  // namespace
+
 const Format& format_of(const char* text) {
-  static std::unordered_map<const char*, Format> cache;
-  auto it = cache.find(text);
-  if (it == cache.end()) it = cache.emplace(text, Format(text)).first;
+  static std::unordered_map<std::string, Format, TextHash, std::equal_to<>> cache;
+  std::string_view key(text);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(std::string(key), Format(key)).first;
   return it->second;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ TEST(Format, ProgrammingErrorsAreRefused) {
   std::string s;
   const std::vector<Item> wrong{std::string_view("text")};
   EXPECT_THROW(edit_records(s, Format("(I5)"), wrong), std::logic_error);
+}
+
+TEST(Format, ParsedFormatsAreFoundByTheirText) {
+  // A format written at run time into a buffer that later holds another format.
+  char buffer[32];
+  std::string out;
+  std::snprintf(buffer, sizeof buffer, "(1X,'A',I2)");
+  edit_records(out, format_of(buffer), std::vector<Item>{1});
+  std::snprintf(buffer, sizeof buffer, "(1X,'B',I3)");
+  edit_records(out, format_of(buffer), std::vector<Item>{2});
+  EXPECT_EQ(out, crlf(" A 1\n B  2\n"));
 }
 
 TEST(Units, BufferKeepsTheLastLineForTheReports) {
