@@ -97,9 +97,13 @@ void parse_data_file(RunState& run, LineSource& source, const std::string& name)
 }
 
 void load_data_file(RunState& run, const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a pipe of that name with nobody writing to it reads as an
+  // empty file instead of holding the program before its menu.
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     fail_run(" *** CANNOT OPEN THE INPUT DATA FILE " + quoted_text(name, 200) + " (" + system_reason(errno) + ")");
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -296,6 +297,11 @@ TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
   RunState run(VARSO);
   EXPECT_EQ(report_of([&] { load_data_file(run, dir.file("VARSIN.DAT")); }),
             " *** CANNOT OPEN THE INPUT DATA FILE " + dir.file("VARSIN.DAT") + " (IS A DIRECTORY)");
+
+  // A pipe of that name that nobody writes to is an empty file, not a wait.
+  ASSERT_EQ(mkfifo(dir.file("PIPE.DAT").c_str(), 0600), 0);
+  EXPECT_EQ(report_of([&] { load_data_file(run, dir.file("PIPE.DAT")); }),
+            " *** END OF FILE IN " + dir.file("PIPE.DAT") + " AT RECORD 1 (THE SETTINGS RECORD WAS EXPECTED)");
 }
 
 RunState big_data_set() {
