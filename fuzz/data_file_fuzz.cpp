@@ -1,0 +1,48 @@
+// The input data file loader of every program on arbitrary file text: it loads or ends the
+// run with a one-line report, never touching anything outside the table. A file it loads
+// is written back and must load again.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/console/data_file.hpp"
+#include "core/fit/run_state.hpp"
+#include "core/records/failure.hpp"
+#include "core/records/units.hpp"
+#include "models/variants.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const kin::Variant& v = *kin::ALL_VARIANTS[data[0] % 6];
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  kin::RunState run(v);
+  kin::StringLineSource source(text);
+  try {
+    kin::parse_data_file(run, source, v.data_file);
+  } catch (const kin::RunEnd& end) {
+    if (end.status() != kin::EXIT_ERROR || end.report().empty()) std::abort();
+    for (unsigned char c : end.report())
+      if (c < 32 || c >= 127) std::abort();
+    return 0;
+  }
+  if (run.fit.NOBS > kin::MAXOBS || run.fit.NVAR > kin::MAXVAR) std::abort();
+  run.NP = v.model.NP;
+  // What the program saves it must read back; from the second save on the records stay
+  // the same (the first save rounds, and may change the form of a G field: 9999.7 in G12.4
+  // is saved as 10000. and then as 0.1000E+05).
+  auto resave = [&v](const std::string& text) {
+    kin::RunState again(v);
+    kin::StringLineSource back(text);
+    try {
+      kin::parse_data_file(again, back, v.data_file);
+    } catch (const kin::RunEnd&) {
+      std::abort();
+    }
+    again.NP = v.model.NP;
+    return kin::data_file_text(again);
+  };
+  const std::string saved = kin::data_file_text(run);
+  const std::string second = resave(saved);
+  if (resave(second) != second) std::abort();
+  return 0;
+}
