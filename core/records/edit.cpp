@@ -1,5 +1,6 @@
 #include "core/records/edit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,16 @@ void edit_general(std::string& out, double value, int w, int d) {
   }
   int k = 0;  // digits before the decimal point
   for (double p = 1.0; n >= p && k < d; p *= 10.0) ++k;
+  // Rounding to d significant digits may carry into a new digit (99.97 in G8.3): the form
+  // is chosen for the rounded value, so that the field never fills with asterisks for it.
+  const std::string rounded = fixed_digits(n, d - k);
+  const size_t point = std::min(rounded.find('.'), rounded.size());
+  if (static_cast<int>(rounded[0] == '0' ? 0 : point) > k) {
+    if (++k > d) {
+      edit_exponent(out, value, w, d);
+      return;
+    }
+  }
   size_t start = out.size();
   edit_fixed(out, value, w - 4, d - k);
   if (out.compare(start, 1, "*") == 0) {
