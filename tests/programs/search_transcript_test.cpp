@@ -1,0 +1,132 @@
+// The screen of the search, from the starting value to its end, byte for byte against a
+// transcript worked out separately: per program a simplex of equal vertices (every guess
+// negative), and whole searches of the three Michaelis-type programs against a plain
+// search on the closed-form model.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fit/reference_search.hpp"
+#include "support/program_run.hpp"
+
+namespace kin::test {
+namespace {
+
+using ref::DataFile;
+using ref::NL;
+
+double read_back(double v, int w) { return std::strtod(ref::field(v, w).c_str(), nullptr); }
+
+struct Program {
+  const char* name;
+  double C2;
+  std::vector<double> X;  // the worked example's parameters: 50 mg/L at t50
+  double t50;
+  std::vector<std::string> labels;
+};
+
+const Program PROGRAMS[] = {
+    {"varso", 10, {5, 0.5, 0.2}, 6.669212790196697, {" KS= ", "   YLD= ", "   Umax= "}},
+    {"brelkan", 10, {0.2, 0.5, 0.2}, 6.610388432756813, {" KC= ", "   YLD= ", "   Umax= "}},
+    {"querval", 10, {20, 30, 5}, 19.158883083359672, {" KU= ", "   KM= ", "   VM= "}},
+    {"fadriel", 10, {20, 30, 5}, 16.238324625039507, {" KC= ", "   KM= ", "   VM= "}},
+    {"pivraxen", 0, {30, 200, 5}, 17.908883083359672, {" KM= ", "   KI= ", "   VM= "}},
+    {"solkar", 0, {30, 5}, 14.158883083359672, {" KS= ", "   Umax= "}},
+};
+
+TEST(SearchTranscript, EveryGuessNegativeConvergesAtTheFirstHead) {
+  // Each guess is held at its magnitude, so every vertex is vertex 1: LO = HI = 1, the
+  // spread is 0 and the first head converges. The observations give residuals of 10
+  // (the model's 50 mg/L against 60) and -60 (t = 0 against 40): 3700.
+  for (const Program& p : PROGRAMS) {
+    DataFile f{p.name, 100, p.C2, {}, 'N', {{p.t50, 60}, {0, 40}}};
+    for (double x : p.X) f.X.push_back(-x);
+    ref::Search s{static_cast<int>(p.X.size()), [](ref::Vec& x) {
+                    for (double& v : x.v) v = std::fabs(v);
+                    return 3700.0;
+                  }};
+    for (size_t J = 0; J < p.X.size(); ++J) s.optimized_labels[J] = p.labels[J];
+    ref::Vec X;
+    int IFLAG[10] = {1, 1, 1};
+    for (size_t J = 0; J < p.X.size(); ++J) X[static_cast<int>(J)] = p.X[J];
+    ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged);
+    ScratchDir dir;
+    dir.write(f.name(), f.text());
+    ProgramResult r = run_program(p.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_EQ(ref::search_part(r.screen), ref::starting_line(3700) + s.screen) << p.name;
+  }
+}
+
+// Whole searches with the closed-form model: S = K W((S0/K) exp((S0 - V t)/K)) with
+// K, V from the parameters (SOLKAR KS, Umax; QUERVAL KM/F, VM/F; FADRIEL KM F, VM).
+struct Closed {
+  const char* name;
+  double C2;
+  std::vector<double> guess;
+  std::vector<std::string> labels;
+  double (*model)(const ref::Vec& x, double S0, double C2, double t);
+};
+
+double solkar_model(const ref::Vec& x, double S0, double, double t) { return ref::michaelis(S0, x[0], x[1], t); }
+double querval_model(const ref::Vec& x, double S0, double CI, double t) {
+  const double F = CI == 0 ? 1 : 1 + CI / x[0];
+  return ref::michaelis(S0, x[1] / F, x[2] / F, t);
+}
+double fadriel_model(const ref::Vec& x, double S0, double CI, double t) {
+  const double F = CI == 0 ? 1 : 1 + CI / x[0];
+  return ref::michaelis(S0, x[1] * F, x[2], t);
+}
+
+TEST(SearchTranscript, WholeSearchesMatchAPlainSearchOnTheClosedForm) {
+  const Closed cases[] = {
+      {"solkar", 0, {10, 2}, {" KS= ", "   Umax= "}, solkar_model},
+      {"querval", 10, {15, 20, 3}, {" KU= ", "   KM= ", "   VM= "}, querval_model},
+      {"fadriel", 10, {15, 20, 3}, {" KC= ", "   KM= ", "   VM= "}, fadriel_model},
+  };
+  // Measured concentrations of a curve near S0 = 100, KS = 25, Umax = 4, with scatter.
+  const double times[] = {1.5, 3, 4.5, 6, 7.5, 9, 10.5, 12};
+  const double scatter[] = {0.4, -0.3, 0.2, -0.5, 0.3, 0.1, -0.2, 0.4};
+  for (const Closed& c : cases) {
+    const int w = std::string(c.name) == "solkar" ? 15 : 12;
+    DataFile f{c.name, 100, c.C2, c.guess, 'N', {}};
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i < 8; ++i) {
+      const double S = ref::michaelis(100, 25, 4, times[i]) + scatter[i];
+      f.rows.push_back({times[i], S});
+      rows.push_back({read_back(times[i], w), read_back(S, w)});
+    }
+    auto error = [&](ref::Vec& x) {
+      const int np = static_cast<int>(c.guess.size());
+      for (int J = 0; J < np; ++J) x[J] = std::fabs(x[J]);
+      double sum = 0;
+      for (auto [t, m] : rows) {
+        const double r = m - c.model(x, 100, c.C2, t);
+        sum += r * r;
+      }
+      return sum;
+    };
+    ref::Search s{static_cast<int>(c.guess.size()), error};
+    for (size_t J = 0; J < c.guess.size(); ++J) s.optimized_labels[J] = c.labels[J];
+    ref::Vec X;
+    for (size_t J = 0; J < c.guess.size(); ++J) X[static_cast<int>(J)] = c.guess[J];
+    int IFLAG[10] = {};
+    ref::Vec X0 = X;
+    const double start = error(X0);
+    ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged) << c.name;
+    ASSERT_GT(s.NSIMP, 10) << c.name;  // a search that moves: reflections, expansions, contractions
+
+    ScratchDir dir;
+    dir.write(f.name(), f.text());
+    ProgramResult r = run_program(c.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(ref::search_part(r.screen), ref::starting_line(start) + s.screen) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kin::test
