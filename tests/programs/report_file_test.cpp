@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -335,6 +336,58 @@ TEST_P(ReportFile, CompleteReportOfAFixedFit) {
   EXPECT_EQ(dir.read(c.report_file), expected_report(c, f));
   EXPECT_NE(r.screen.find(lines({"", "  PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...", "", " ...DONE"})),
             std::string::npos);
+}
+
+// Data that leave the statistics undefined still give a complete report with no NaN.
+// (A fit with every parameter held fixed is among the complete reports above.)
+TEST(ReportFile, UndefinedStatisticsStillGiveACompleteReport) {
+  const std::string head = " 100.000\r\n 10.0000\r\n 4.00000\r\n 0.600000\r\n 0.250000\r\n";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string section;  // what stands between the regime note and the residual table
+    std::string tail;     // the end of the report
+  };
+  const std::string rule = "    ---------   ---------     ----------     ----------";
+  const Case cases[] = {
+      {"no observations", "     0    3    2HN\r\n" + head,
+       lines({" NO CONFIDENCE INTERVALS: NOBS=   0 IS NOT GREATER THAN NP=   3"}),
+       lines({"  TIME (HOURS)         OBS. CONC.            CALC. CONC.          RESIDUALS", ""})},
+      {"as many parameters as observations",
+       "     3    3    2HN\r\n" + head + "    1.000       90.00    \r\n    2.000       80.00    \r\n    3.000       70.00    \r\n",
+       lines({" NO CONFIDENCE INTERVALS: NOBS=   3 IS NOT GREATER THAN NP=   3"}), ""},
+      // At time 0 every model gives S0: the fit is perfect whatever the parameters.
+      {"a perfect fit",
+       "     4    3    2HN\r\n" + head + "    0.000       100.0    \r\n    0.000       100.0    \r\n" +
+           "    0.000       100.0    \r\n    0.000       100.0    \r\n",
+       lines({" THE F STATISTIC FOR NP=   3 NOBS=   4 IS: 216.    ", " THE CRITICAL RSS IS: 0.0000E+00", "", "",
+              " THE 95% CONFIDENCE INTERVALS ARE:", "", "    PARAMETER   BEST FIT        FROM             TO", rule,
+              "      X(1)      4.000            4.000           4.000    ",
+              "      X(2)     0.6000           0.6000          0.6000    ",
+              "      X(3)     0.2500           0.2500          0.2500    "}),
+       lines({"   0.000000E+00" + std::string(27, ' ') + "    100.000    "})},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("VARSIN.DAT", c.data);
+    ProgramResult r = run_program("varso", dir, "\n99\n");
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.screen;
+    const std::string report = dir.read("VARSOUT.DAT");
+    EXPECT_NE(report.find("\r\n" + c.section + "\r\n\r\n  TIME (HOURS)"), std::string::npos) << c.what << "\n" << report;
+    EXPECT_EQ(report.substr(report.size() - c.tail.size()), c.tail) << c.what;
+    for (const char* bad : {"NAN", "nan", "INF", "inf"}) EXPECT_EQ(report.find(bad), std::string::npos) << c.what;
+    EXPECT_EQ(report.find("****"), std::string::npos) << c.what;  // no field overflows
+  }
+}
+
+TEST(ReportFile, ReportThatCannotBeCreatedEndsTheRunNamingIt) {
+  ScratchDir dir;
+  dir.write("SOLKIN.DAT", source_file("examples/solkar/SOLKIN.DAT"));
+  std::filesystem::create_directory(dir.file("SOLKOUT.DAT"));
+  ProgramResult r = run_program("solkar", dir, "\n99\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.screen.find("REPORT FILE SOLKOUT.DAT"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("PLEASE WAIT"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReportFile, ::testing::Values(&varso, &brelkan, &querval, &fadriel, &pivraxen, &solkar),
