@@ -115,23 +115,29 @@ void edit_general(std::string& out, double value, int w, int d) {
   }
   int k = 0;  // digits before the decimal point
   for (double p = 1.0; n >= p && k < d; p *= 10.0) ++k;
-  // Rounding to d significant digits may carry into a new digit (99.97 in G8.3): the form
-  // is chosen for the rounded value, so that the field never fills with asterisks for it.
-  const std::string rounded = fixed_digits(n, d - k);
-  const size_t point = std::min(rounded.find('.'), rounded.size());
-  if (static_cast<int>(rounded[0] == '0' ? 0 : point) > k) {
-    if (++k > d) {
-      edit_exponent(out, value, w, d);
+  std::string field;
+  edit_fixed(field, value, w - 4, d - k);
+  if (field.empty() || field[0] == '*') {
+    // Rounding to d-k decimals carried into a new digit that the F field has no room for
+    // (99.97 in G8.3). Only then is the form chosen for the rounded value, so that a value
+    // that can be shown is never replaced by asterisks; a field that fits keeps the form
+    // of the magnitude (9.99996 in G12.4 stays 10.000).
+    const std::string rounded = fixed_digits(n, d - k);
+    const size_t point = std::min(rounded.find('.'), rounded.size());
+    field.clear();
+    if (static_cast<int>(rounded[0] == '0' ? 0 : point) > k) {
+      if (k + 1 > d) {
+        edit_exponent(out, value, w, d);
+        return;
+      }
+      edit_fixed(field, value, w - 4, d - k - 1);
+    }
+    if (field.empty() || field[0] == '*') {
+      stars(out, w);
       return;
     }
   }
-  size_t start = out.size();
-  edit_fixed(out, value, w - 4, d - k);
-  if (out.compare(start, 1, "*") == 0) {
-    out.resize(start);
-    stars(out, w);
-    return;
-  }
+  out += field;
   out.append(4, ' ');
 }
 

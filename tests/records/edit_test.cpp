@@ -120,6 +120,15 @@ TEST(Edit, GeneralChoosesFixedOrExponentFromTheMagnitude) {
       {-0.001, 8, 3, "********"},  // the exponent form does not fit
       {-0.5, 8, 3, "********"},    // F4.3 of -0.5 does not fit
       {0.03125, 12, 3, "   0.313E-01"},  // exact half in exponent form
+      // Rounding that carries into a new digit keeps the form of the magnitude while the
+      // field has room, and takes the form of the rounded value only instead of asterisks.
+      {9.99996, 12, 4, "  10.000    "},
+      {9999.7, 12, 4, "  10000.    "},
+      {0.99996, 12, 4, "  1.0000    "},
+      {99.97, 8, 3, "100.    "},
+      {-99.97, 10, 3, "-100.0    "},
+      {999.7, 8, 3, ".100E+04"},
+      {0.9997, 8, 3, "1.00    "},
       // G15.6, the data-file field.
       {100.0, 15, 6, "    100.000    "},
       {0.3, 15, 6, "   0.300000    "},
