@@ -103,10 +103,12 @@ class Intervals {
       if (XL[I] < 0) {
         XL[I] = XL[I] + COARSE_STEP * x;
         XL[I] = XL[I] - FINE_STEP * x;
-        if (XL[I] < 0 || XL[I] == before) {  // (a step too small to move ends at the floor too)
-          XL[I] = 0.0;
-          return;
-        }
+      }
+      // Below zero ends at the floor, and so does a step too small to move XL at all (a
+      // best-fit value so tiny that its tenth rounds to 0): the search could never end.
+      if (XL[I] < 0 || XL[I] == before) {
+        XL[I] = 0.0;
+        return;
       }
       RSS_ = evaluate(r_, XL, con_);
     } while (RSS_ < RSSCRIT_);

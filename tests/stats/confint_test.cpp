@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "model/reference_edit.hpp"
 #include "stats/stats_harness.hpp"
@@ -127,6 +128,15 @@ TEST(Confint, BestFitOfZeroEnds) {
   Harness h(2, 12, {0.0, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
   CONFINT(h.run, h.report, h.con);
   EXPECT_NE(h.report.text().find(stalled_row(1, 0.0, 0.0)), std::string::npos);
+  EXPECT_LT(FakeObjective::calls.size(), 100u);
+}
+
+TEST(Confint, BestFitTooSmallToStepFromEnds) {
+  // Tenths and hundredths of the smallest positive double round to 0.
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  Harness h(2, 12, {tiny, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
+  CONFINT(h.run, h.report, h.con);
+  EXPECT_NE(h.report.text().find(stalled_row(1, tiny, 0.0)), std::string::npos) << h.report.text();
   EXPECT_LT(FakeObjective::calls.size(), 100u);
 }
 
