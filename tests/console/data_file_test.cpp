@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/console/data_file.hpp"
@@ -253,43 +254,47 @@ TEST(DataFile, LoadingReadsOnlyWhatTheCountsAnnounce) {
 }
 
 TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
-  const std::string ok_head = "     2    3    2HN\n 1.\n 2.\n 3.\n 4.\n 5.\n";
-  std::string nine_rows;
+  const std::string head = "     2    3    2HN\n 1.\n 2.\n 3.\n 4.\n 5.\n";
+  std::string nine_rows;  // of the ten that the settings record announces
   for (int i = 1; i <= 9; ++i) nine_rows += " " + std::to_string(i) + ".          " + std::to_string(i) + ".\n";
   struct Case {
     const char* what;
-    const char* text;  // nullptr: no file
-    std::string report;
+    std::optional<std::string> text;  // no value: no file
+    std::string report;               // @ stands for the file name
+    bool refused = false;             // the counts are refused before they are taken
   } cases[] = {
-      {"missing", nullptr, "CANNOT OPEN THE INPUT DATA FILE @ (NO SUCH FILE OR DIRECTORY)"},
+      {"missing", std::nullopt, "CANNOT OPEN THE INPUT DATA FILE @ (NO SUCH FILE OR DIRECTORY)"},
       {"empty", "", "END OF FILE IN @ AT RECORD 1 (THE SETTINGS RECORD WAS EXPECTED)"},
       {"settings only", "     2    3    2HN\n", "END OF FILE IN @ AT RECORD 2 (AN INITIAL VALUE WAS EXPECTED)"},
-      {"short", nullptr, "END OF FILE IN @ AT RECORD 16 (AN OBSERVATION RECORD WAS EXPECTED)"},
-      {"bad observation", nullptr, "UNREADABLE FIELD IN @, RECORD 8, COLUMNS 14-25 (A REAL NUMBER WAS EXPECTED)"},
+      {"short", "    10    3    2HN\n 1.\n 2.\n 3.\n 4.\n 5.\n" + nine_rows,
+       "END OF FILE IN @ AT RECORD 16 (AN OBSERVATION RECORD WAS EXPECTED)"},
+      {"bad observation", head + " 1.          2.\n 3.          ab\n",
+       "UNREADABLE FIELD IN @, RECORD 8, COLUMNS 14-25 (A REAL NUMBER WAS EXPECTED)"},
       {"bad initial value", "     2    3    2HN\n 1.\n 2.\n 3.O\n",
        "UNREADABLE FIELD IN @, RECORD 4, COLUMNS 2-16 (A REAL NUMBER WAS EXPECTED)"},
       {"bad count", "     2    3    xHN\n",
        "UNREADABLE FIELD IN @, RECORD 1, COLUMNS 12-16 (THE NUMBER OF VARIABLES WAS EXPECTED)"},
-      {"too many observations", "   101    3    2HN\n",
-       "@, RECORD 1: 101 OBSERVATIONS ARE MORE THAN THE TABLE HOLDS (100)"},
-      {"too many variables", "     2    3   11HN\n", "@, RECORD 1: 11 VARIABLES ARE MORE THAN THE TABLE HOLDS (10)"},
+      {"too many observations", "   101    3    2HN\n" + std::string(" 1.\n") + nine_rows,
+       "@, RECORD 1: 101 OBSERVATIONS ARE MORE THAN THE TABLE HOLDS (100)", true},
+      {"too many variables", "     2    3   11HN\n", "@, RECORD 1: 11 VARIABLES ARE MORE THAN THE TABLE HOLDS (10)",
+       true},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     const std::string name = dir.file("VARSIN.DAT");
-    std::string text;
-    if (c.text) text = c.text;
-    if (std::string(c.what) == "short") text = "    10    3    2HN\n 1.\n 2.\n 3.\n 4.\n 5.\n" + nine_rows;
-    if (std::string(c.what) == "bad observation") text = ok_head + " 1.          2.\n 3.          ab\n";
-    if (std::string(c.what) != "missing") dir.write("VARSIN.DAT", text);
-
+    if (c.text) dir.write("VARSIN.DAT", *c.text);
     RunState run(VARSO);
     std::string expected = " *** " + c.report;
     expected.replace(expected.find('@'), 1, name);
     EXPECT_EQ(report_of([&] { load_data_file(run, name); }), expected) << c.what;
-    if (std::string(c.what) == "missing") EXPECT_FALSE(dir.exists("VARSIN.DAT"));
-    else EXPECT_EQ(dir.read("VARSIN.DAT"), text) << c.what;
-    if (std::string(c.what).find("too many") == 0) EXPECT_EQ(run.fit.NOBS, 0) << c.what;
+    if (c.text) {
+      EXPECT_EQ(dir.read("VARSIN.DAT"), *c.text) << c.what;
+    } else {
+      EXPECT_FALSE(dir.exists("VARSIN.DAT")) << "a failed start leaves no empty file behind";
+    }
+    if (c.refused) {
+      EXPECT_EQ(run.fit.NOBS, 0) << c.what;
+    }
   }
 
   ScratchDir dir;
