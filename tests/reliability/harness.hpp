@@ -1,0 +1,125 @@
+#pragma once
+// What the reliability tests share: the six programs with their files, the listing of a
+// working folder, and a program started on pipes that the test keeps open (for signals).
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "models/variants.hpp"
+#include "support/program_run.hpp"
+
+namespace kin::test {
+
+struct Program {
+  const Variant* variant;
+  std::string name;  // lower-case binary name
+  std::string data_file;
+  std::string report_file;
+  std::string example;  // the example input data file
+};
+
+inline void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
+inline std::vector<Program> all_programs() {
+  std::vector<Program> out;
+  for (const Variant* v : ALL_VARIANTS) {
+    std::string name = v->name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.push_back({v, name, v->data_file, v->report_file,
+                   source_file("examples/" + name + "/" + v->data_file)});
+  }
+  return out;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The last line of a screen transcript, without its line end.
+inline std::string last_line(const std::string& screen) {
+  std::string s = screen;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  size_t nl = s.rfind('\n');
+  return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+// A program running in `dir` on two pipes; the test writes its keyboard and reads its screen.
+class Running {
+ public:
+  Running(const std::string& program, const std::string& dir) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    const std::string binary = std::string(KIN_BIN_DIR) + "/" + program;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    keys_ = in[1];
+    screen_ = out[0];
+  }
+  ~Running() {
+    if (keys_ >= 0) close(keys_);
+    if (screen_ >= 0) close(screen_);
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void type(const std::string& text) { (void)!::write(keys_, text.data(), text.size()); }
+  // Reads the screen until `text` has appeared (true) or `seconds` have passed.
+  bool wait_for(const std::string& text, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (screen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{screen_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[4096];
+      ssize_t n = read(screen_, buf, sizeof buf);
+      if (n <= 0) return false;
+      screen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Waits for the end and gives the exit status, or 128 + signal.
+  int finish() {
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return status_;
+  }
+  pid_t pid() const { return pid_; }
+  std::string screen;
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int screen_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace kin::test
