@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/model/fy_bound.hpp"
 #include "core/model/state.hpp"
 
 namespace kin {
@@ -16,6 +17,13 @@ struct EnzymeModel {
   static constexpr const char* TRACE_A =
       "(/,1X,'I= ',I4,'  ITER = ',I3,' S1= ',G12.4,'  S2=',G12.4)";
   static bool usable_at(double S) { return S > 0; }
+  // The largest |ln(S0/S)| and |S0 - S| for S in [SA, SB], for the bounds of FY's rounding.
+  static double log_bound(double S0, double SA, double SB) {
+    return std::fmax(abs_log_bound(S0 / SA), abs_log_bound(S0 / SB));
+  }
+  static double span(double S0, double SA, double SB) {
+    return std::fmax(std::fabs(S0 - SA), std::fabs(S0 - SB));
+  }
 };
 
 // 1 + CI/K for an inhibition constant K; without inhibitor there is no inhibition, and a
@@ -42,6 +50,13 @@ struct Querval : EnzymeModel {
   static double FY(const Coef& c, double S, double t) {
     return c.KM * std::log(c.S0 / S) + c.F * (c.S0 - S) - c.VM * t;
   }
+  // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while KM
+  // and 1 + CI/KU are >= 0.
+  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+    if (!(c.KM >= 0 && c.F >= 0)) return INFINITY;
+    return FY_ROUNDING * (c.KM * (2 + 2 * log_bound(c.S0, SA, SB)) + 3 * c.F * span(c.S0, SA, SB) +
+                          2 * std::fabs(c.VM * t));
+  }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -60,6 +75,13 @@ struct Fadriel : EnzymeModel {
   }
   static double FY(const Coef& c, double S, double t) {
     return c.KMF * std::log(c.S0 / S) + (c.S0 - S) - c.VM * t;
+  }
+  // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while
+  // KM (1 + CI/KC) is >= 0.
+  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+    if (!(c.KMF >= 0)) return INFINITY;
+    return FY_ROUNDING * (c.KMF * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
+                          2 * std::fabs(c.VM * t));
   }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
@@ -82,6 +104,14 @@ struct Pivraxen : EnzymeModel {
   static double FY(const Coef& c, double S, double t) {
     return c.KM * std::log(c.S0 / S) + (c.S0 - S) + (c.S0SQ - S * S) * c.R - c.VM * t;
   }
+  // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while KM
+  // and 1/(2 KI) are >= 0.
+  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+    if (!(c.KM >= 0 && c.R >= 0)) return INFINITY;
+    const double sq = std::fmax(SA * SA, SB * SB);
+    return FY_ROUNDING * (c.KM * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
+                          3 * c.R * (c.S0SQ + sq) + 2 * std::fabs(c.VM * t));
+  }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -100,6 +130,13 @@ struct Solkar : EnzymeModel {
   }
   static double FY(const Coef& c, double S, double t) {
     return c.KS * std::log(S / c.S0) + (S - c.S0) + c.Umax * t;
+  }
+  // A bound on the rounding error of FY at every S in [SA, SB]; FY rises with S while KS
+  // is >= 0.
+  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+    if (!(c.KS >= 0)) return INFINITY;
+    return FY_ROUNDING * (c.KS * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
+                          2 * std::fabs(c.Umax * t));
   }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/model/fy_bound.hpp"
 #include "core/model/state.hpp"
 
 namespace kin {
@@ -29,6 +30,18 @@ struct GrowthModel {
   }
   // The logarithms need S > 0 and a positive biomass.
   static bool usable(const Coef& c, double S) { return S > 0 && c.X0 + c.YLD * (c.S0 - S) > 0; }
+  // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while
+  // COEFA, COEFB and YLD are >= 0. Each term is largest at one end of the interval.
+  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+    if (!(c.COEFA >= 0 && c.COEFB >= 0 && c.YLD >= 0)) return INFINITY;
+    const double ya = c.YLD * (c.S0 - SA), yb = c.YLD * (c.S0 - SB);
+    const double XA = c.X0 + ya, XB = c.X0 + yb;
+    const double ratio = std::fmax(std::fabs(ya / XA), std::fabs(yb / XB));
+    const double la = std::fmax(abs_log_bound(XA / c.X0), abs_log_bound(XB / c.X0));
+    const double lb = std::fmax(abs_log_bound(SA / c.S0), abs_log_bound(SB / c.S0));
+    return FY_ROUNDING * (c.COEFA * (3 + 2 * ratio + 2 * la) + c.COEFB * (2 + 2 * lb) +
+                          2 * std::fabs(c.Umax * t));
+  }
 
  protected:
   // Without biomass or substrate, or where the coefficients overflow, nothing is consumed.

@@ -1,0 +1,215 @@
+// The fast root search against the plain bracketing and bisection: the same SNEW to the
+// bit and the same convergence outcome for every model over a large seeded random set of
+// parameters, times, concentrations and S0 (zero, tiny, huge, negative), far fewer
+// evaluations on realistic data, and the open cases of the plain search.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "core/model/fast_search.hpp"
+#include "models/enzyme.hpp"
+#include "models/growth.hpp"
+
+namespace kin {
+namespace {
+
+template <class M>
+struct Named;
+template <> struct Named<Varso> { static constexpr const char* name = "VARSO"; };
+template <> struct Named<Brelkan> { static constexpr const char* name = "BRELKAN"; };
+template <> struct Named<Querval> { static constexpr const char* name = "QUERVAL"; };
+template <> struct Named<Fadriel> { static constexpr const char* name = "FADRIEL"; };
+template <> struct Named<Pivraxen> { static constexpr const char* name = "PIVRAXEN"; };
+template <> struct Named<Solkar> { static constexpr const char* name = "SOLKAR"; };
+
+// Values of every magnitude the fit can meet, and the exact ones that open special cases.
+double any_value(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  switch (kind(rng)) {
+    case 0: return 0.0;
+    case 1: return std::pow(10.0, -40 + 35 * unit(rng));  // tiny
+    case 2: return std::pow(10.0, 6 + 24 * unit(rng));    // huge
+    case 3: return std::ldexp(1.0, std::uniform_int_distribution<int>(-20, 20)(rng));
+    default: return std::pow(10.0, -3 + 6 * unit(rng));   // ordinary
+  }
+}
+
+struct Case {
+  Vector X{};
+  double S0 = 0, C2 = 0, t = 0, measured = 0;
+  std::string text() const {
+    std::ostringstream o;
+    o.precision(17);
+    o << "X=(" << X[0] << "," << X[1] << "," << X[2] << ") S0=" << S0 << " C2=" << C2 << " t=" << t
+      << " measured=" << measured;
+    return o.str();
+  }
+};
+
+Case random_case(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Case k;
+  for (int J = 0; J < 3; ++J) k.X[J] = any_value(rng);
+  k.S0 = unit(rng) < 0.9 ? any_value(rng) : -any_value(rng);
+  k.C2 = unit(rng) < 0.9 ? any_value(rng) : -any_value(rng);
+  const double r = unit(rng);
+  k.t = r < 0.1 ? 0.0 : r < 0.2 ? -any_value(rng) : any_value(rng);
+  const double m = unit(rng);
+  k.measured = m < 0.5 ? k.S0 * unit(rng) : m < 0.6 ? k.S0 : m < 0.7 ? -any_value(rng) : any_value(rng);
+  return k;
+}
+
+template <class M>
+void expect_same(const Case& k, SolverState& plain_st, SolverState& fast_st, long& plain_evals,
+                 long& fast_evals) {
+  const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
+  const RootResult p = plain_search<M>(c, k.t, k.measured, k.S0, plain_st, nullptr);
+  const RootResult f = fast_search<M>(c, k.t, k.measured, k.S0, fast_st);
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(p.SNEW), std::bit_cast<std::uint64_t>(f.SNEW))
+      << Named<M>::name << " " << k.text() << " plain " << p.SNEW << " fast " << f.SNEW;
+  ASSERT_EQ(p.converged, f.converged) << Named<M>::name << " " << k.text();
+  // The carried FY2 is the last bracketing step's in both.
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(plain_st.FY2), std::bit_cast<std::uint64_t>(fast_st.FY2))
+      << Named<M>::name << " " << k.text();
+  plain_evals += p.evaluations;
+  fast_evals += f.evaluations;
+}
+
+template <class M>
+void random_sweep(std::uint64_t seed, int count) {
+  std::mt19937_64 rng(seed);
+  SolverState plain_st, fast_st;
+  long pe = 0, fe = 0;
+  for (int n = 0; n < count; ++n) {
+    const Case k = random_case(rng);
+    expect_same<M>(k, plain_st, fast_st, pe, fe);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_LT(fe, pe) << Named<M>::name;
+}
+
+TEST(FastSearch, SameResultAsPlainOverRandomExtremes) {
+  random_sweep<Varso>(11, 200000);
+  random_sweep<Brelkan>(12, 200000);
+  random_sweep<Querval>(13, 200000);
+  random_sweep<Fadriel>(14, 200000);
+  random_sweep<Pivraxen>(15, 200000);
+  random_sweep<Solkar>(16, 200000);
+}
+
+// Fits of ordinary size: measurements scattered 2.5% around the model curve, including
+// times where the substrate is used up. The fast search must agree and evaluate less.
+template <class M>
+void realistic_sweep(std::uint64_t seed, double& per_obs) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  SolverState plain_st, fast_st;
+  long pe = 0, fe = 0;
+  const int count = 20000;
+  for (int n = 0; n < count; ++n) {
+    Case k;
+    k.S0 = std::pow(10.0, -1 + 4 * unit(rng));
+    k.C2 = k.S0 * (0.01 + unit(rng));
+    k.X = {k.S0 * (0.01 + unit(rng)), 0.05 + unit(rng), 0.01 + unit(rng)};
+    if (std::is_same_v<M, Querval> || std::is_same_v<M, Fadriel> || std::is_same_v<M, Pivraxen> ||
+        std::is_same_v<M, Solkar>) {
+      k.X[1] = M::NP == 2 ? k.S0 * (0.01 + unit(rng)) : k.S0 * (0.1 + 3 * unit(rng));
+      k.X[M::NP - 1] = k.S0 * (0.01 + unit(rng));
+    }
+    k.t = 40 * unit(rng);
+    const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
+    SolverState scratch;
+    const double model = plain_search<M>(c, k.t, k.S0 / 2, k.S0, scratch, nullptr).SNEW;
+    k.measured = model * (1 + 0.05 * (unit(rng) - 0.5));
+    expect_same<M>(k, plain_st, fast_st, pe, fe);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  per_obs = static_cast<double>(fe) / count;
+  EXPECT_LT(fe, pe) << Named<M>::name;
+}
+
+TEST(FastSearch, SameResultAsPlainOnOrdinaryFits) {
+  double v, b, q, f, p, s;
+  realistic_sweep<Varso>(21, v);
+  realistic_sweep<Brelkan>(22, b);
+  realistic_sweep<Querval>(23, q);
+  realistic_sweep<Fadriel>(24, f);
+  realistic_sweep<Pivraxen>(25, p);
+  realistic_sweep<Solkar>(26, s);
+  std::printf("evaluations per observation: VARSO %.2f BRELKAN %.2f QUERVAL %.2f FADRIEL %.2f "
+              "PIVRAXEN %.2f SOLKAR %.2f\n", v, b, q, f, p, s);
+}
+
+// The open cases of the plain search, each at its boundary.
+TEST(FastSearch, OpenCasesEndAsThePlainSearchDoes) {
+  struct Row {
+    const char* what;
+    Case k;
+  };
+  const Row rows[] = {
+      {"t = 0, measured S0", {{5, 0.5, 0.2}, 100, 10, 0, 100}},
+      {"t = 0, measured below S0", {{5, 0.5, 0.2}, 100, 10, 0, 40}},
+      {"t < 0: root above S0", {{5, 0.5, 0.2}, 100, 10, -3, 120}},
+      {"zero rate: root at S0", {{5, 0.5, 0}, 100, 10, 7, 60}},
+      {"substrate used up", {{0, 0.5, 0.2}, 100, 10, 500, 60}},
+      {"zero yield", {{5, 0, 0.2}, 100, 10, 7, 60}},
+      {"measured above S0", {{5, 0.5, 0.2}, 100, 10, 7, 150}},
+      {"measured <= 0", {{5, 0.5, 0.2}, 100, 10, 7, -1}},
+      {"measured beyond the biomass limit", {{5, 0.5, 0.2}, 100, 10, 7, 125}},
+      {"no substrate", {{5, 0.5, 0.2}, 0, 10, 7, 60}},
+      {"huge concentrations", {{5, 0.5, 0.2}, 1e30, 1e29, 7, 1e29}},
+      {"non-convergence bracket", {{1e-3, 1e-3, 1e-3}, 1e25, 1e25, 1e3, 3e24}},
+      {"negative inhibitor", {{20, 30, 5}, 100, -50, 7, 60}},
+  };
+  long pe = 0, fe = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SolverState ps, fs;
+    expect_same<Varso>(row.k, ps, fs, pe, fe);
+    expect_same<Brelkan>(row.k, ps, fs, pe, fe);
+    expect_same<Querval>(row.k, ps, fs, pe, fe);
+    expect_same<Fadriel>(row.k, ps, fs, pe, fe);
+    expect_same<Pivraxen>(row.k, ps, fs, pe, fe);
+    expect_same<Solkar>(row.k, ps, fs, pe, fe);
+  }
+}
+
+// A point beyond a certain one is decided without evaluation: the bound of FY's rounding
+// error must hold, or the inference would be unsound. Checked against a twice-as-precise
+// evaluation at points near the root of a VARSO and a QUERVAL case.
+TEST(FastSearch, RoundingBoundCoversTheComputedZeroFunction) {
+  auto check = [](auto model, const Vector& X, double S0, double C2, double t) {
+    using M = decltype(model);
+    const typename M::Coef c = M::prepare(X, S0, C2);
+    SolverState st;
+    const double root = plain_search<M>(c, t, S0 / 2, S0, st, nullptr).SNEW;
+    for (int k = -200; k <= 200; ++k) {
+      const double S = root + k * (root * 0x1p-50);
+      long double exact;
+      if constexpr (std::is_same_v<M, Varso>) {
+        const long double XB = (long double)c.X0 + (long double)c.YLD * ((long double)c.S0 - S);
+        exact = c.COEFA * std::log(XB / c.X0) - c.COEFB * std::log((long double)S / c.S0) -
+                (long double)c.Umax * t;
+      } else {
+        exact = c.KM * std::log((long double)c.S0 / S) + c.F * ((long double)c.S0 - S) -
+                (long double)c.VM * t;
+      }
+      const double err = std::fabs(static_cast<double>(M::FY(c, S, t) - exact));
+      ASSERT_LE(err, M::FY_BOUND(c, S, S, t)) << "S=" << S;
+    }
+  };
+  check(Varso{}, {5, 0.5, 0.2}, 100, 10, 6.669212790196697);
+  check(Varso{}, {0.01, 0.01, 0.2}, 100, 1000, 0.001);
+  check(Querval{}, {20, 30, 5}, 100, 10, 19.158883083359672);
+  check(Querval{}, {20, 3000, 0.5}, 1e4, 10, 300);
+}
+
+}  // namespace
+}  // namespace kin
