@@ -283,6 +283,7 @@ Case pivraxen() {
          },
          false, nullptr, ""};
   c.head = [](const Case& c) {
+    // The settings block written out whole once: no X0 line, the guesses renumbered.
     std::string s = lines({"", "                     INPUT SETTINGS", "                     --------------", "",
                            "  1)  THE NUMBER OF OBSERVATIONS (MAX 60)      :          14",
                            "  2)  THE NUMBER OF PARAMETERS TO DETERMINE    :           3",
@@ -307,17 +308,11 @@ Case solkar() {
          [=](long double S, long double t) { return KS * std::log(S0 / S) + (S0 - S) - Umax * t; }, false, nullptr,
          ""};
   c.head = [](const Case& c) {
-    std::string s = lines({"", "                     INPUT SETTINGS", "                     --------------", "",
-                           "  1)  THE NUMBER OF OBSERVATIONS (MAX 60)      :          15",
-                           "  2)  THE NUMBER OF PARAMETERS TO DETERMINE    :           2",
-                           "  3)  THE NUMBER OF VARIABLES (X,Y,Z,. . .)    :           2", "",
-                           "  4)  THE INITIAL SUBSTRATE CONC. (MG/L)       :     100.0    ", "",
-                           "                  INITIAL GUESSES OF PARAMETERS ",
-                           "                  ----------------------------- ",
-                           "  5)  THE MICHAELIS CONSTANT (MG/L)            :    -30.00    ",
-                           "  6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :    -5.000    ",
-                           "  7)  TYPE OF WEIGHTING                        :  N", "", "", ""});
-    return title("O F  M I C H A E L I S   S O L K A R  P A R A M E T E R S") + s +
+    return title("O F  M I C H A E L I S   S O L K A R  P A R A M E T E R S") +
+           settings(15, 2, {{L4, 100}},
+                    {{" 5)  THE MICHAELIS CONSTANT (MG/L)            :  ", -30},
+                     {" 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ", -5}},
+                    " 7)  TYPE OF WEIGHTING                        :  ", 'N') +
            optimized({{" KS= ", 30}, {"   Umax= ", 5}}) + rss_line(fit_of(c).rss);
   };
   return c;
@@ -340,7 +335,7 @@ TEST_P(ReportFile, CompleteReportOfAFixedFit) {
 
 // Data that leave the statistics undefined still give a complete report with no NaN.
 // (A fit with every parameter held fixed is among the complete reports above.)
-TEST(ReportFile, UndefinedStatisticsStillGiveACompleteReport) {
+TEST(ReportStage, UndefinedStatisticsStillGiveACompleteReport) {
   const std::string head = " 100.000\r\n 10.0000\r\n 4.00000\r\n 0.600000\r\n 0.250000\r\n";
   struct Case {
     const char* what;
@@ -380,7 +375,7 @@ TEST(ReportFile, UndefinedStatisticsStillGiveACompleteReport) {
   }
 }
 
-TEST(ReportFile, ReportThatCannotBeCreatedEndsTheRunNamingIt) {
+TEST(ReportStage, ReportThatCannotBeCreatedEndsTheRunNamingIt) {
   ScratchDir dir;
   dir.write("SOLKIN.DAT", source_file("examples/solkar/SOLKIN.DAT"));
   std::filesystem::create_directory(dir.file("SOLKOUT.DAT"));
