@@ -14,7 +14,9 @@ double evaluate(RunState& run, Vector& X, Console& con) { return run.variant.mod
 
 double relative_spread(double elo, double ehi) {
   if (elo == 0) return ehi == 0 ? 0.0 : INFINITY;
-  return std::fabs(elo - ehi) / elo;
+  const double spread = std::fabs(elo - ehi) / elo;
+  // Values beyond the range give no measure: never converged, and asterisks on the line.
+  return std::isnan(spread) ? INFINITY : spread;
 }
 
 namespace {

@@ -17,7 +17,8 @@ enum class SearchEnd {
 SearchEnd simplex(RunState& run, Console& con);
 
 // The relative spread in percent shown on the tolerance line, and the relative test.
-// With E(LO) = 0 the spread is 0 when E(HI) is 0 too and unbounded otherwise.
+// With E(LO) = 0 the spread is 0 when E(HI) is 0 too and unbounded otherwise; it is
+// unbounded too when the values are infinite.
 double relative_spread(double elo, double ehi);
 
 }  // namespace kin

@@ -128,5 +128,19 @@ TEST(SearchTranscript, WholeSearchesMatchAPlainSearchOnTheClosedForm) {
   }
 }
 
+TEST(SearchTranscript, NonConvergenceEndsTheRunWithoutReport) {
+  // A bracket of about 9E19 mg/L at the starting evaluation: the pause, then the end.
+  DataFile f{"solkar", 1e20, 0, {1e19, 2e18}, 'N', {{10, 1e19}}};
+  ScratchDir dir;
+  dir.write(f.name(), f.text());
+  ProgramResult r = run_program("solkar", dir, f.script(false) + "\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string stop = " NON CONVERGENCE --> STOP!" + NL;
+  ASSERT_GE(r.screen.size(), stop.size());
+  EXPECT_EQ(r.screen.substr(r.screen.size() - stop.size()), stop);
+  EXPECT_EQ(r.screen.find("STARTING ERROR FUNCTION VALUE"), std::string::npos);
+  EXPECT_FALSE(dir.exists("SOLKOUT.DAT"));
+}
+
 }  // namespace
 }  // namespace kin::test
