@@ -23,25 +23,28 @@ TEST(Festim, ValuesAcrossTheDenominatorRange) {
   struct Case {
     int NOBS, NP;
     double expected;
+    double FRAC1;  // weight of the upper row; 0 where the call does not interpolate (fresh weights)
   };
   const Case cases[] = {
-      {12, 3, 3.86},                      // D = 9
-      {10, 2, 4.46},                      // D = 8
-      {2, 1, 161.0},                      // D = 1
-      {32, 2, 3.32},                      // D = 30: the row itself
-      {33, 2, 0.9 * 3.32 + 0.1 * 3.23},   // D = 31, about 3.311
-      {36, 1, (4.17 + 4.08) / 2},         // D = 35
-      {42, 2, 3.23},                      // D = 40: the row for 40
-      {52, 2, (3.23 + 3.15) / 2},         // D = 50
-      {60, 1, 0.95 * 4.00 + 0.05 * 4.08}, // D = 59
-      {63, 3, 2.76},                      // D = 60: the row for 60
-      {90, 3, 2.76},                      // D = 87, beyond the table: the row for 60
-      {3, 3, 0.0},                        // D = 0: no critical value
-      {0, 2, 0.0},                        // D < 0
+      {12, 3, 3.86, 0},                       // D = 9
+      {10, 2, 4.46, 0},                       // D = 8
+      {2, 1, 161.0, 0},                       // D = 1
+      {32, 2, 3.32, 0},                       // D = 30: the row itself
+      {33, 2, 0.9 * 3.32 + 0.1 * 3.23, 0.1},  // D = 31, about 3.311
+      {36, 1, (4.17 + 4.08) / 2, 0.5},        // D = 35
+      {42, 2, 3.23, 0},                       // D = 40: the row for 40
+      {52, 2, (3.23 + 3.15) / 2, 0.5},        // D = 50
+      {60, 1, 0.95 * 4.00 + 0.05 * 4.08, 0.95},  // D = 59
+      {63, 3, 2.76, 0},                       // D = 60: the row for 60
+      {90, 3, 2.76, 0},                       // D = 87, beyond the table: the row for 60
+      {3, 3, 0.0, 0},                         // D = 0: no critical value
+      {0, 2, 0.0, 0},                         // D < 0
   };
   for (const Case& c : cases) {
     FestimState st;
     EXPECT_NEAR(festim(c.NOBS, c.NP, st), c.expected, 2e-6) << "NOBS " << c.NOBS << " NP " << c.NP;
+    EXPECT_NEAR(st.FRAC1, c.FRAC1, 1e-15) << "NOBS " << c.NOBS << " NP " << c.NP;
+    if (c.FRAC1 != 0) EXPECT_NEAR(st.FRAC2, 1 - c.FRAC1, 1e-15) << "NOBS " << c.NOBS << " NP " << c.NP;
   }
 }
 
