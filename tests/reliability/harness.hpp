@@ -60,7 +60,8 @@ inline std::string last_line(const std::string& screen) {
 // A program running in `dir` on two pipes; the test writes its keyboard and reads its screen.
 class Running {
  public:
-  Running(const std::string& program, const std::string& dir) {
+  // `in_child` runs in the child before the program starts (limits, signal dispositions).
+  Running(const std::string& program, const std::string& dir, void (*in_child)() = nullptr) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     const std::string binary = std::string(KIN_BIN_DIR) + "/" + program;
@@ -73,6 +74,7 @@ class Running {
       close(out[0]);
       close(out[1]);
       if (chdir(dir.c_str()) != 0) _exit(127);
+      if (in_child) in_child();
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -90,6 +92,10 @@ class Running {
     }
   }
   void type(const std::string& text) { (void)!::write(keys_, text.data(), text.size()); }
+  void end_keyboard() {
+    close(keys_);
+    keys_ = -1;
+  }
   // Reads the screen until `text` has appeared (true) or `seconds` have passed.
   bool wait_for(const std::string& text, double seconds = 10) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -105,8 +111,10 @@ class Running {
     }
     return true;
   }
-  // Waits for the end and gives the exit status, or 128 + signal.
+  // Waits for the end and gives the exit status, or 128 + signal; the rest of the screen
+  // is read first so that the program never blocks on a full pipe.
   int finish() {
+    wait_for(std::string(1, '\0'), 60);
     int st = 0;
     waitpid(pid_, &st, 0);
     status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
