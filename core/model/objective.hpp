@@ -45,6 +45,7 @@ double objective(Vector& X, FitState& fs, Console& con) {
   const bool tracing = fs.IDEBUG == 1;
   ScreenRootTrace trace(con.screen, M::TRACE_A, M::TRACE_FY2);
   double sumabs = 0.0;
+  long evaluations = 0;
   for (int I = 0; I < nobs; ++I) {
     const double t = fs.DATA[I][0];
     const double measured = fs.DATA[I][1];
@@ -57,11 +58,14 @@ double objective(Vector& X, FitState& fs, Console& con) {
     } else {
       r = plain_search<M>(c, t, measured, fs.S0, fs.solver, nullptr);
     }
+    evaluations += r.evaluations;
     if (!r.converged) stop_non_convergence(con);
     fs.CALC[I] = r.SNEW;
     fs.RES[I] = measured - r.SNEW;
     sumabs += std::fabs(fs.RES[I]);
   }
+  search_counters().searches += nobs;
+  search_counters().evaluations += evaluations;
   double value = weighted_sum(fs, nobs, sumabs);
   ++fs.NCOUNT;
   return value;

@@ -26,6 +26,20 @@ struct SolverState {
   double FY2 = 0.0;  // shown by the PIVRAXEN trace before it is first evaluated
 };
 
+// Root searches made by ERROR and their zero-function evaluations, over the process: the
+// measure of the search cost that the benchmarks and tests read.
+struct SearchCounters {
+  long searches = 0;
+  long evaluations = 0;
+};
+inline SearchCounters& search_counters() {
+  static SearchCounters counters;
+  return counters;
+}
+
+// The search a new FitState takes when IDEBUG != 1; comparison runs set it to false.
+inline bool fast_search_default = true;
+
 // What the objective reads besides the parameter vector, and what it fills.
 struct FitState {
   double S0 = 0.0;
@@ -41,7 +55,7 @@ struct FitState {
   int IDEBUG = 0;
   bool weighted = false;  // IWT = 1, or SOLKAR's WEIGHT = "B"
   SolverState solver;
-  bool fast_search = true;  // the plain bisection is kept as the reference and for traces
+  bool fast_search = fast_search_default;  // the plain bisection is kept as the reference and for traces
 };
 
 }  // namespace kin
