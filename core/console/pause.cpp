@@ -83,13 +83,18 @@ void install_interrupt_handlers() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // SIGPIPE too: a screen that goes away while the report is written ends the run the
+  // same way, without leaving the report's temporary file behind.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  // A file size limit is reported like a full disk (the write fails), not a crash.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void register_temporary_file(const char* path) {
   g_temporary_set = 0;
-  std::strncpy(g_temporary, path, sizeof g_temporary - 1);
-  g_temporary[sizeof g_temporary - 1] = '\0';
+  // A cut path would name another file: one that does not fit is not registered.
+  if (std::strlen(path) >= sizeof g_temporary) return;
+  std::strcpy(g_temporary, path);
   g_temporary_set = 1;
 }
 

@@ -11,8 +11,9 @@ inline constexpr const char* PAUSE_PROMPT = "('Press <Enter> to continue . . .')
 
 void pause(Console& con, const char* message_format = PAUSE_PROMPT);
 
-// Signal handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that restore the terminal and
-// remove a pending temporary file, then end the program with the signal's default action.
+// Signal handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE that restore the
+// terminal and remove a pending temporary file, then end the program with the signal's
+// default action. SIGXFSZ is ignored: a write beyond the file size limit fails instead.
 void install_interrupt_handlers();
 
 // The temporary file of a save in progress, removed if a signal ends the run (at most one).

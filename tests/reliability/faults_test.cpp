@@ -137,8 +137,8 @@ TEST(Faults, ReportFileThatCannotBeWritten) {
     }
 }
 
-// A disk that fills up while the report is written (a file size limit, the signal of
-// which is ignored as a real full disk sends none): the earlier report stays whole.
+// A disk that fills up while the report is written (a file size limit): the earlier
+// report stays whole.
 TEST(Faults, DiskFullDuringTheReportKeepsTheEarlierReport) {
   for (const Program& p : programs()) {
     ScratchDir dir;
@@ -146,7 +146,7 @@ TEST(Faults, DiskFullDuringTheReportKeepsTheEarlierReport) {
     const std::string earlier = "THE REPORT OF AN EARLIER RUN\r\n";
     dir.write(p.report_file, earlier);
     Running run(p.name, dir.path(), [] {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);  // the program itself turns the signal into a failed write
       struct rlimit limit {2048, 2048};  // the data file fits, the report does not
       setrlimit(RLIMIT_FSIZE, &limit);
     });
@@ -231,7 +231,7 @@ TEST(Faults, SignalAtAPauseOrAPrompt) {
 // A signal while a save is in progress removes its temporary file: the replaced file is
 // kept as it was and the folder holds nothing new.
 TEST(Faults, SignalDuringASaveRemovesTheTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     ScratchDir dir;
     dir.write("VARSIN.DAT", "THE OLD FILE\r\n");
     const std::string path = dir.file("VARSIN.DAT");
