@@ -1,11 +1,12 @@
 // The screen of the search, from the starting value to its end, byte for byte against a
 // transcript worked out separately: per program a simplex of equal vertices (every guess
-// negative), and whole searches of the three Michaelis-type programs against a plain
-// search on the closed-form model.
+// negative), and whole searches of every program against a plain search on a separate
+// solution of its model (closed form for the Michaelis-type three, bisection otherwise).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -119,6 +120,93 @@ TEST(SearchTranscript, WholeSearchesMatchAPlainSearchOnTheClosedForm) {
     const double start = error(X0);
     ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged) << c.name;
     ASSERT_GT(s.NSIMP, 10) << c.name;  // a search that moves: reflections, expansions, contractions
+
+    ScratchDir dir;
+    dir.write(f.name(), f.text());
+    ProgramResult r = run_program(c.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(ref::search_part(r.screen), ref::starting_line(start) + s.screen) << c.name;
+  }
+}
+
+// The concentration at t as the root of a falling FY on (0, S0], by plain bisection to
+// the spacing of doubles: S0 when FY(S0) >= 0, 0 when FY stays negative near 0.
+template <class F>
+double falling_root(F fy, double S0) {
+  if (fy(S0) >= 0) return S0;
+  double lo = 1e-300, hi = S0;
+  if (fy(lo) < 0) return 0;
+  for (int i = 0; i < 2000; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid <= lo || mid >= hi) break;
+    (fy(mid) < 0 ? hi : lo) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+double varso_model(const ref::Vec& x, double S0, double X0, double t) {
+  const double KS = x[0], YLD = x[1], Umax = x[2];
+  return falling_root(
+      [&](double S) {
+        const double d = X0 + YLD * S0;
+        return (1 + KS * YLD / d) * std::log((X0 + YLD * (S0 - S)) / X0) - KS * YLD / d * std::log(S / S0) - Umax * t;
+      },
+      S0);
+}
+double brelkan_model(const ref::Vec& x, double S0, double X0, double t) {
+  return falling_root(
+      [&](double S) {
+        return std::log((X0 + x[1] * (S0 - S)) / X0) - x[0] * x[1] * std::log(S / S0) - x[2] * t;
+      },
+      S0);
+}
+double pivraxen_model(const ref::Vec& x, double S0, double, double t) {
+  return falling_root(
+      [&](double S) { return x[0] * std::log(S0 / S) + (S0 - S) + (S0 * S0 - S * S) / (2 * x[1]) - x[2] * t; }, S0);
+}
+
+TEST(SearchTranscript, WholeSearchesMatchAPlainSearchOnASeparateSolution) {
+  struct Case {
+    Closed program;
+    std::vector<double> truth;
+    double times[8];
+  };
+  const Case cases[] = {
+      {{"varso", 10, {3, 0.4, 0.3}, {" KS= ", "   YLD= ", "   Umax= "}, varso_model}, {5, 0.5, 0.2}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{"brelkan", 10, {0.1, 0.4, 0.3}, {" KC= ", "   YLD= ", "   Umax= "}, brelkan_model},
+       {0.2, 0.5, 0.2},
+       {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{"pivraxen", 0, {20, 150, 4}, {" KM= ", "   KI= ", "   VM= "}, pivraxen_model},
+       {30, 200, 5},
+       {2, 4, 6, 8, 10, 12, 14, 16}},
+  };
+  const double scatter[] = {0.4, -0.3, 0.2, -0.5, 0.3, 0.1, -0.2, 0.4};
+  for (const Case& k : cases) {
+    const Closed& c = k.program;
+    DataFile f{c.name, 100, c.C2, c.guess, 'N', {}};
+    std::vector<std::pair<double, double>> rows;
+    ref::Vec truth;
+    for (int J = 0; J < 3; ++J) truth[J] = k.truth[J];
+    for (int i = 0; i < 8; ++i) {
+      const double S = c.model(truth, 100, c.C2, k.times[i]) + scatter[i];
+      f.rows.push_back({k.times[i], S});
+      rows.push_back({read_back(k.times[i], 12), read_back(S, 12)});
+    }
+    auto error = [&](ref::Vec& x) {
+      for (int J = 0; J < 3; ++J) x[J] = std::fabs(x[J]);
+      double sum = 0;
+      for (auto [t, m] : rows) sum += std::pow(m - c.model(x, 100, c.C2, t), 2);
+      return sum;
+    };
+    ref::Search s(3, error);
+    for (int J = 0; J < 3; ++J) s.optimized_labels[J] = c.labels[J];
+    ref::Vec X;
+    for (int J = 0; J < 3; ++J) X[J] = c.guess[J];
+    int IFLAG[10] = {};
+    ref::Vec X0 = X;
+    const double start = error(X0);
+    ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged) << c.name;
+    ASSERT_GT(s.NSIMP, 10) << c.name;
 
     ScratchDir dir;
     dir.write(f.name(), f.text());
