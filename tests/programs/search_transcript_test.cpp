@@ -63,6 +63,32 @@ TEST(SearchTranscript, EveryGuessNegativeConvergesAtTheFirstHead) {
   }
 }
 
+TEST(SearchTranscript, WeightingLetters) {
+  // Residuals 10 and -60: BSCALE = 6 * 70 / 2 = 210, weights (1 - U^2)^2.
+  auto w = [](double r) { return std::pow(1 - (r / 210) * (r / 210), 2); };
+  const double weighted = w(10) * 100 + w(-60) * 3600;
+  struct Case {
+    const char* program;
+    char letter;
+    double start;
+  };
+  const Case cases[] = {
+      {"solkar", 'B', weighted}, {"solkar", 'b', 3700}, {"solkar", 'N', 3700}, {"solkar", 'Y', 3700},
+      {"querval", 'Y', weighted}, {"querval", 'y', 3700}, {"querval", 'B', 3700},
+  };
+  for (const Case& c : cases) {
+    const Program& p = std::string(c.program) == "solkar" ? PROGRAMS[5] : PROGRAMS[2];
+    DataFile f{p.name, 100, p.C2, {}, c.letter, {{p.t50, 60}, {0, 40}}};
+    for (double x : p.X) f.X.push_back(-x);
+    ScratchDir dir;
+    dir.write(f.name(), f.text());
+    ProgramResult r = run_program(p.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0) << c.program << ' ' << c.letter;
+    EXPECT_EQ(ref::search_part(r.screen).substr(0, ref::starting_line(c.start).size()), ref::starting_line(c.start))
+        << c.program << ' ' << c.letter;
+  }
+}
+
 // Whole searches with the closed-form model: S = K W((S0/K) exp((S0 - V t)/K)) with
 // K, V from the parameters (SOLKAR KS, Umax; QUERVAL KM/F, VM/F; FADRIEL KM F, VM).
 struct Closed {
