@@ -221,7 +221,9 @@ TEST(Simplex, MaxcntStopsWithoutReport) {
     ASSERT_GE(o.run.screen.size(), stop.size());
     EXPECT_EQ(o.run.screen.substr(o.run.screen.size() - stop.size()), stop);
     EXPECT_EQ(dir.exists("SOLKOUT.DAT"), earlier_report);
-    if (earlier_report) EXPECT_EQ(dir.read("SOLKOUT.DAT"), old);
+    if (earlier_report) {
+      EXPECT_EQ(dir.read("SOLKOUT.DAT"), old);
+    }
   }
 }
 

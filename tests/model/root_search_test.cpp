@@ -209,7 +209,9 @@ void sweep(const char* name, std::mt19937_64& rng, int rounds) {
     ASSERT_TRUE(std::isfinite(r.SNEW)) << where;
     ASSERT_TRUE(std::isfinite(r.CHCK)) << where;
     ASSERT_GE(r.SNEW, 0.0) << where;
-    if (S0 > 0) ASSERT_LE(r.SNEW, S0) << where;
+    if (S0 > 0) {
+      ASSERT_LE(r.SNEW, S0) << where;
+    }
   }
 }
 
