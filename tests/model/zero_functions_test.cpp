@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model/root_search.hpp"
+#include "fit/reference_search.hpp"
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"
 
@@ -151,29 +152,6 @@ TEST(ZeroFunctions, ZeroInhibitionConstantStopsTheReaction) {
   EXPECT_NEAR(solve<Fadriel>(params(0, 0, 5), 100, 10, 10.0, 60).SNEW, 50.0, 1e-10);
 }
 
-// The principal branch of Lambert W, from ln z so that huge arguments do not overflow.
-double lambert_w_of_log(double lnz) {
-  double w;
-  if (lnz < 1) {
-    const double z = std::exp(lnz);
-    w = std::log1p(z);
-    for (int i = 0; i < 100; ++i) {  // Halley on w e^w - z
-      const double ew = std::exp(w), f = w * ew - z;
-      const double step = f / (ew * (w + 1) - (w + 2) * f / (2 * w + 2));
-      w -= step;
-      if (std::fabs(step) <= 1e-16 * std::fabs(w)) break;
-    }
-  } else {
-    w = lnz - std::log(lnz);
-    for (int i = 0; i < 100; ++i) {  // Newton on w + ln w - ln z
-      const double step = (w + std::log(w) - lnz) / (1 + 1 / w);
-      w -= step;
-      if (std::fabs(step) <= 1e-16 * w) break;
-    }
-  }
-  return w;
-}
-
 TEST(ZeroFunctions, SolkarMatchesTheClosedForm) {
   // S = KS W((S0/KS) exp((S0 - Umax t)/KS)).
   int checked = 0;
@@ -182,7 +160,7 @@ TEST(ZeroFunctions, SolkarMatchesTheClosedForm) {
       for (double Umax : {0.3, 5.0, 40.0})
         for (double t : {0.01, 0.7, 3.0, 12.0, 60.0}) {
           const double lnz = std::log(S0 / KS) + (S0 - Umax * t) / KS;
-          const double S = KS * lambert_w_of_log(lnz);
+          const double S = KS * test::ref::lambert_w_of_log(lnz);
           if (S < 1e-3) continue;  // deep exhaustion: the absolute 1.0E-12 dominates
           RootResult r = solve<Solkar>(params(KS, Umax), S0, 0, t, S0 * 0.37);
           ASSERT_TRUE(r.converged);
