@@ -199,10 +199,11 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
       DS = DS * 0.5;
       SNEW = SNEG + DS;
       if (SNEW > S0) SNEW = S0;
-      if (SNEW <= L && SNEW >= a) {
-        if (neg_below) SNEG = SNEW;
-      } else if (SNEW >= H && SNEW <= b) {
-        if (!neg_below) SNEG = SNEW;
+      // Every midpoint lies in [a, b] (a capped one is S0, then an end of the bracket),
+      // where L and H decide. The test is written without branches on the side taken.
+      const bool below = SNEW <= L, above = SNEW >= H;
+      if (below | above) [[likely]] {
+        SNEG = (neg_below ? below : above) ? SNEW : SNEG;
       } else {
         FYNEW = fy(SNEW);
         if (FYNEW < 0) SNEG = SNEW;

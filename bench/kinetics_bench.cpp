@@ -1,0 +1,239 @@
+// The cost of a run, from one zero-function evaluation up to a whole scripted run.
+//   FY/<model>            one evaluation of the zero function near the root (throughput)
+//   FY_chained/<model>    the same, each argument depending on the previous result (latency)
+//   ERROR/<model>/<NOBS>  one call of the objective on 15, 60 or 100 observations near
+//                         the curve; counter FY_per_obs: evaluations per observation
+//   ERROR_plain/...       the same with the plain bisection
+//   Search/<program>      the simplex search from the bundled example's initial guesses
+//   CONFINT/<program>     the confidence intervals of the converged fit
+//   Run/<program>/<debug> a whole scripted run (banner to report) through the program's
+//                         own code, screen written to a file, debug output off (0) or on (1)
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/console/data_file.hpp"
+#include "core/fit/run.hpp"
+#include "core/fit/run_state.hpp"
+#include "core/fit/simplex.hpp"
+#include "core/model/objective.hpp"
+#include "core/records/keyboard.hpp"
+#include "core/records/units.hpp"
+#include "core/stats/confint.hpp"
+#include "models/enzyme.hpp"
+#include "models/growth.hpp"
+#include "models/variants.hpp"
+
+namespace kin {
+namespace {
+
+// Parameters and initial conditions of an ordinary fit of each model, with S0 = 100.
+template <class M> struct Typical;
+template <> struct Typical<Varso> { static constexpr Vector X{5, 0.5, 0.2}; static constexpr double C2 = 10; };
+template <> struct Typical<Brelkan> { static constexpr Vector X{0.2, 0.5, 0.2}; static constexpr double C2 = 10; };
+template <> struct Typical<Querval> { static constexpr Vector X{20, 30, 5}; static constexpr double C2 = 10; };
+template <> struct Typical<Fadriel> { static constexpr Vector X{20, 30, 5}; static constexpr double C2 = 10; };
+template <> struct Typical<Pivraxen> { static constexpr Vector X{30, 200, 5}; static constexpr double C2 = 0; };
+template <> struct Typical<Solkar> { static constexpr Vector X{30, 5}; static constexpr double C2 = 0; };
+
+constexpr double S0 = 100;
+
+template <class M>
+void BM_FY(benchmark::State& state) {
+  const auto c = M::prepare(Typical<M>::X, S0, Typical<M>::C2);
+  double S = 50, t = 10;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(M::FY(c, S, t));
+    S = S < 60 ? S + 1e-9 : 50;
+  }
+}
+
+// The same evaluation when each argument waits for the previous result, as in a secant
+// step: the latency, where BM_FY measures the throughput.
+template <class M>
+void BM_FY_chained(benchmark::State& state) {
+  const auto c = M::prepare(Typical<M>::X, S0, Typical<M>::C2);
+  double S = 50, t = 10;
+  for (auto _ : state) {
+    const double f = M::FY(c, S, t);
+    S = 50 + 1e-300 * f;
+    benchmark::DoNotOptimize(S);
+  }
+}
+
+// A fit state of NOBS observations over the model's curve down to about 20% of S0, the
+// measurements 1% off the model alternately up and down.
+template <class M>
+FitState curve_state(int nobs) {
+  FitState fs;
+  fs.S0 = S0;
+  fs.C2 = Typical<M>::C2;
+  fs.NOBS = nobs;
+  fs.NVAR = 2;
+  const auto c = M::prepare(Typical<M>::X, S0, fs.C2);
+  double tend = 1;
+  SolverState st;
+  while (plain_search<M>(c, tend, S0, S0, st, nullptr).SNEW > 0.2 * S0) tend *= 1.25;
+  for (int I = 0; I < nobs; ++I) {
+    const double t = tend * (I + 1) / nobs;
+    fs.DATA[I][0] = t;
+    fs.DATA[I][1] = plain_search<M>(c, t, S0 / 2, S0, st, nullptr).SNEW * (I % 2 ? 1.01 : 0.99);
+  }
+  return fs;
+}
+
+template <class M>
+void BM_ERROR(benchmark::State& state, bool fast) {
+  FitState fs = curve_state<M>(static_cast<int>(state.range(0)));
+  fs.fast_search = fast;
+  BufferUnit screen;
+  StringLineSource keys("");
+  Keyboard keyboard(keys, screen);
+  Console con{screen, keyboard};
+  Vector X = Typical<M>::X;
+  const SearchCounters before = search_counters();
+  for (auto _ : state) {
+    X[0] = Typical<M>::X[0] * (1 + 1e-3 * (state.iterations() % 7));  // a new trial point
+    benchmark::DoNotOptimize(objective<M>(X, fs, con));
+  }
+  const SearchCounters& after = search_counters();
+  state.counters["FY_per_obs"] =
+      double(after.evaluations - before.evaluations) / double(after.searches - before.searches);
+  state.SetComplexityN(state.range(0));
+}
+
+struct Example {
+  const Variant* variant;
+  const char* dir;
+  const char* data_file;
+};
+const Example EXAMPLES[] = {
+    {&VARSO, "varso", "VARSIN.DAT"},     {&BRELKAN, "brelkan", "BRELIN.DAT"},
+    {&QUERVAL, "querval", "QUERVAL.DAT"}, {&FADRIEL, "fadriel", "FADRIN.DAT"},
+    {&PIVRAXEN, "pivraxen", "PIVRIN.DAT"}, {&SOLKAR, "solkar", "SOLKIN.DAT"},
+};
+
+std::string example_path(const Example& e) {
+  return std::string(KIN_SOURCE_DIR) + "/examples/" + e.dir + "/" + e.data_file;
+}
+
+std::string zeros() {
+  std::string s;
+  for (int i = 0; i < 60; ++i) s += "0\n";
+  return s;
+}
+
+// The example's settings loaded and the times in hours, as FRONT leaves them.
+void load_example(RunState& run, const Example& e) {
+  load_data_file(run, example_path(e));
+  run.fit.IDEBUG = 0;
+  for (int I = 0; I < run.fit.NOBS; ++I) run.fit.DATA[I][0] *= run.TFAC;
+}
+
+void BM_Search(benchmark::State& state, const Example* e) {
+  BufferUnit screen;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RunState run(*e->variant);
+    load_example(run, *e);
+    StringLineSource keys(zeros());
+    Keyboard keyboard(keys, screen);
+    Console con{screen, keyboard};
+    screen.clear();
+    state.ResumeTiming();
+    evaluate(run, run.X, con);
+    simplex(run, con);
+    benchmark::DoNotOptimize(run.E[run.LO]);
+  }
+}
+
+void BM_CONFINT(benchmark::State& state, const Example* e) {
+  BufferUnit screen;
+  RunState fitted(*e->variant);
+  load_example(fitted, *e);
+  {
+    StringLineSource keys(zeros());
+    Keyboard keyboard(keys, screen);
+    Console con{screen, keyboard};
+    evaluate(fitted, fitted.X, con);
+    simplex(fitted, con);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    RunState run = fitted;
+    BufferUnit report;
+    StringLineSource keys(zeros());
+    Keyboard keyboard(keys, screen);
+    Console con{screen, keyboard};
+    state.ResumeTiming();
+    CONFINT(run, report, con);
+    benchmark::DoNotOptimize(report.text().size());
+  }
+}
+
+// The whole program in a scratch folder: data file in, report out, screen to a file.
+void BM_Run(benchmark::State& state, const Example* e) {
+  const bool debug = state.range(0) == 1;
+  const auto dir = std::filesystem::temp_directory_path() / ("kin_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const std::string keys = std::string("\n") + (debug ? (e->variant == &SOLKAR ? "11\nY\n" : e->variant == &PIVRAXEN ? "12\nY\n" : "13\nY\n") : "") +
+                           "99\n" + zeros();
+  long bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(example_path(*e), e->data_file, std::filesystem::copy_options::overwrite_existing);
+    const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    state.ResumeTiming();
+    {
+      StringLineSource keyboard(keys);
+      FdUnit screen(fd);
+      if (run_program(*e->variant, keyboard, screen) != 0) state.SkipWithError("run failed");
+    }
+    state.PauseTiming();
+    bytes = lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    state.ResumeTiming();
+  }
+  state.counters["screen_bytes"] = double(bytes);
+  std::filesystem::current_path(here);
+  std::filesystem::remove_all(dir);
+}
+
+template <class M>
+void register_model(const char* name) {
+  benchmark::RegisterBenchmark((std::string("FY/") + name).c_str(), BM_FY<M>);
+  benchmark::RegisterBenchmark((std::string("FY_chained/") + name).c_str(), BM_FY_chained<M>);
+  benchmark::RegisterBenchmark((std::string("ERROR/") + name).c_str(), BM_ERROR<M>, true)
+      ->Arg(15)->Arg(60)->Arg(100)->Complexity(benchmark::oN);
+  benchmark::RegisterBenchmark((std::string("ERROR_plain/") + name).c_str(), BM_ERROR<M>, false)
+      ->Arg(15)->Arg(60)->Arg(100)->Complexity(benchmark::oN);
+}
+
+const bool registered = [] {
+  register_model<Varso>("VARSO");
+  register_model<Brelkan>("BRELKAN");
+  register_model<Querval>("QUERVAL");
+  register_model<Fadriel>("FADRIEL");
+  register_model<Pivraxen>("PIVRAXEN");
+  register_model<Solkar>("SOLKAR");
+  for (const Example& e : EXAMPLES) {
+    benchmark::RegisterBenchmark((std::string("Search/") + e.dir).c_str(), BM_Search, &e)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("CONFINT/") + e.dir).c_str(), BM_CONFINT, &e)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("Run/") + e.dir).c_str(), BM_Run, &e)
+        ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace kin
+
+BENCHMARK_MAIN();
