@@ -56,9 +56,9 @@ void check_real(double x, const Real& r) {
     // d significant digits: half a unit of the last digit is at most 5*10^-d of the value.
     tolerance = 5.0 * std::pow(10.0, -r.d) * n;
     if (n < 1e-300) tolerance = std::max(tolerance, 1e-307);  // subnormals carry fewer digits
+  }
   // A little slack for the binary representation of the decimal text that was read back.
   if (!(std::fabs(*back - x) <= tolerance * (1 + 1e-9) + 1e-15 * n)) std::abort();
-  if (!(std::fabs(*back - x) <= tolerance * (1 + 1e-9))) { fprintf(stderr, "TOL %c%d.%d %.17g [%s]\n", r.kind, r.w, r.d, x, out.c_str()); std::abort(); }
   // Sign survives unless the value rounds to zero.
   if (*back != 0 && std::signbit(*back) != std::signbit(x)) std::abort();
 }

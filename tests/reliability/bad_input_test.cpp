@@ -120,6 +120,37 @@ TEST_P(BadInput, TwoValuesOnOneLineTakeTheFirst) {
   EXPECT_EQ(r.status, 2);
 }
 
+// The scale prompt of the search: SOLKAR on one observation that a saturation curve
+// cannot reach from KS = 1.0E-9 asks for a scale after five evaluations.
+TEST(BadInputAtScale, EndsWithOneLineReportOrTheReportFile) {
+  const std::string file = crlf(
+      "     1    2    2NH\n"
+      "     100.000    \n"
+      "   -0.100000E-08\n"
+      "     9.85000    \n"
+      "     10.0000        1.00000    \n");
+  for (const Answer& a : ANSWERS) {
+    const std::string where = std::string("scale prompt, ") + a.what;
+    ScratchDir dir;
+    dir.write("SOLKIN.DAT", file);
+    const ProgramResult r = run_program("solkar", dir, "\n99\n" + (a.line == "<eof>" ? "" : a.line + "\n"));
+    ASSERT_NE(r.screen.find("ENTER SCALE (<0 EXPANDS, >0 SHRINKS, 0=STOP): "), std::string::npos) << where;
+    EXPECT_EQ(dir.read("SOLKIN.DAT"), file) << where;  // saved at 99 as it was
+    if (a.line == "1,2") {
+      // A scale of 1 collapses the simplex onto its best vertex: the search converges.
+      EXPECT_EQ(r.status, 0) << where << "\n" << last_line(r.screen);
+      EXPECT_TRUE(dir.exists("SOLKOUT.DAT")) << where;
+      continue;
+    }
+    EXPECT_EQ(r.status, 2) << where;
+    const std::string line = last_line(r.screen);
+    const std::string report = line.substr(std::min(line.find(" *** "), line.size()));
+    const char* start = a.number == UNREADABLE ? " *** UNREADABLE ANSWER " : " *** END OF INPUT ";
+    EXPECT_EQ(report.rfind(start, 0), 0u) << where << ": " << report;
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"SOLKIN.DAT"}) << where;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(all_programs()),
                          [](const auto& info) { return info.param.name; });
 
