@@ -64,6 +64,7 @@ class OnTerminal {
     if (master_ >= 0) close(master_);
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   termios modes() const {
     termios t{};
     tcgetattr(terminal_, &t);
@@ -171,6 +172,21 @@ TEST_P(Terminal, WholeFitLeavesTheModesAsTheyWere) {
   EXPECT_EQ(run.finish(), 0) << run.screen.substr(run.screen.size() > 2000 ? run.screen.size() - 2000 : 0);
   EXPECT_TRUE(same_modes(run.modes(), before));
   EXPECT_TRUE(dir.exists(p.report_file));
+}
+
+TEST_P(Terminal, SigtermAtThePauseRestoresTheModes) {
+  const Program& p = GetParam();
+  ScratchDir dir;
+  dir.write(p.data_file, p.example);
+  OnTerminal run(p.name, dir.path());
+  ASSERT_TRUE(run.started());
+  const termios before = run.modes();
+  ASSERT_TRUE(run.read_until(PAUSE));
+  ASSERT_TRUE(run.wait_for_raw_keys());
+  kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.finish(), 128 + SIGTERM);
+  EXPECT_TRUE(same_modes(run.modes(), before));
+  EXPECT_EQ(dir.read(p.data_file), p.example);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Terminal, ::testing::ValuesIn(all_programs()),
