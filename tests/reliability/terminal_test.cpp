@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -125,67 +126,59 @@ int view_selection(const Program& p) {
   return 0;
 }
 
-class Terminal : public ::testing::TestWithParam<Program> {};
-
-TEST_P(Terminal, PauseHidesTypedKeysEndsOnEnterAndCtrlCRestoresTheModes) {
+// Each test starts the program on a terminal and finds it waiting at the banner's pause,
+// with the keys taken one by one.
+class Terminal : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    dir.write(p.data_file, p.example);
+    run = std::make_unique<OnTerminal>(p.name, dir.path());
+    ASSERT_TRUE(run->started());
+    before = run->modes();
+    ASSERT_TRUE(run->read_until(PAUSE)) << run->screen;
+    ASSERT_TRUE(run->wait_for_raw_keys());
+  }
   const Program& p = GetParam();
   ScratchDir dir;
-  dir.write(p.data_file, p.example);
-  OnTerminal run(p.name, dir.path());
-  ASSERT_TRUE(run.started());
-  const termios before = run.modes();
-  ASSERT_TRUE(run.read_until(PAUSE)) << run.screen;
-  ASSERT_TRUE(run.wait_for_raw_keys());
+  std::unique_ptr<OnTerminal> run;
+  termios before{};
+};
+
+TEST_P(Terminal, PauseHidesTypedKeysEndsOnEnterAndCtrlCRestoresTheModes) {
   // Keys other than Enter are neither shown nor end the pause.
-  run.type("xyz q");
-  run.read_until("", 300ms);
-  EXPECT_EQ(run.screen.find("xyz"), std::string::npos) << run.screen;
-  EXPECT_EQ(run.screen.find("INPUT SETTINGS"), std::string::npos) << "the pause ended without Enter";
-  run.type("\r");
-  ASSERT_TRUE(run.read_until("ENTER YOUR SELECTION HERE (X): ")) << run.screen;
-  EXPECT_TRUE(same_modes(run.modes(), before)) << "modes after the banner's pause";
+  run->type("xyz q");
+  run->read_until("", 300ms);
+  EXPECT_EQ(run->screen.find("xyz"), std::string::npos) << run->screen;
+  EXPECT_EQ(run->screen.find("INPUT SETTINGS"), std::string::npos) << "the pause ended without Enter";
+  run->type("\r");
+  ASSERT_TRUE(run->read_until("ENTER YOUR SELECTION HERE (X): ")) << run->screen;
+  EXPECT_TRUE(same_modes(run->modes(), before)) << "modes after the banner's pause";
   // The view of the data set ends in the same pause; Ctrl-C there ends the program.
-  run.type(std::to_string(view_selection(p)) + "\r");
-  ASSERT_TRUE(run.read_until(PAUSE)) << run.screen;
-  ASSERT_TRUE(run.wait_for_raw_keys());
-  run.type("\x03");
-  EXPECT_EQ(run.finish(), 128 + SIGINT);
-  EXPECT_TRUE(same_modes(run.modes(), before)) << "modes after Ctrl-C at the pause";
+  run->type(std::to_string(view_selection(p)) + "\r");
+  ASSERT_TRUE(run->read_until(PAUSE)) << run->screen;
+  ASSERT_TRUE(run->wait_for_raw_keys());
+  run->type("\x03");
+  EXPECT_EQ(run->finish(), 128 + SIGINT);
+  EXPECT_TRUE(same_modes(run->modes(), before)) << "modes after Ctrl-C at the pause";
   EXPECT_EQ(dir.read(p.data_file), p.example);
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{p.data_file});
 }
 
 TEST_P(Terminal, WholeFitLeavesTheModesAsTheyWere) {
-  const Program& p = GetParam();
-  ScratchDir dir;
-  dir.write(p.data_file, p.example);
-  OnTerminal run(p.name, dir.path());
-  ASSERT_TRUE(run.started());
-  const termios before = run.modes();
-  ASSERT_TRUE(run.read_until(PAUSE));
-  ASSERT_TRUE(run.wait_for_raw_keys());
-  run.type("\r");
-  ASSERT_TRUE(run.read_until("ENTER YOUR SELECTION HERE (X): "));
+  run->type("\r");
+  ASSERT_TRUE(run->read_until("ENTER YOUR SELECTION HERE (X): "));
   std::string keys = "99\r";
   for (int i = 0; i < 50; ++i) keys += "0\r";  // any scale prompt stops the search
-  run.type(keys);
-  EXPECT_EQ(run.finish(), 0) << run.screen.substr(run.screen.size() > 2000 ? run.screen.size() - 2000 : 0);
-  EXPECT_TRUE(same_modes(run.modes(), before));
+  run->type(keys);
+  EXPECT_EQ(run->finish(), 0) << run->screen.substr(run->screen.size() > 2000 ? run->screen.size() - 2000 : 0);
+  EXPECT_TRUE(same_modes(run->modes(), before));
   EXPECT_TRUE(dir.exists(p.report_file));
 }
 
 TEST_P(Terminal, SigtermAtThePauseRestoresTheModes) {
-  const Program& p = GetParam();
-  ScratchDir dir;
-  dir.write(p.data_file, p.example);
-  OnTerminal run(p.name, dir.path());
-  ASSERT_TRUE(run.started());
-  const termios before = run.modes();
-  ASSERT_TRUE(run.read_until(PAUSE));
-  ASSERT_TRUE(run.wait_for_raw_keys());
-  kill(run.pid(), SIGTERM);
-  EXPECT_EQ(run.finish(), 128 + SIGTERM);
-  EXPECT_TRUE(same_modes(run.modes(), before));
+  kill(run->pid(), SIGTERM);
+  EXPECT_EQ(run->finish(), 128 + SIGTERM);
+  EXPECT_TRUE(same_modes(run->modes(), before));
   EXPECT_EQ(dir.read(p.data_file), p.example);
 }
 
