@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/records/keyboard.hpp"
@@ -16,6 +17,7 @@ namespace {
 volatile sig_atomic_t g_terminal_raw = 0;
 int g_terminal_fd = -1;
 struct termios g_saved_modes;
+struct termios g_raw_modes;
 char g_temporary[4096];
 volatile sig_atomic_t g_temporary_set = 0;
 
@@ -33,18 +35,35 @@ extern "C" void on_interrupt(int sig) {
   raise(sig);
 }
 
+// Ctrl-Z at a pause: the terminal gets its modes back while the program is stopped and
+// the raw keystrokes again when it continues.
+extern "C" void on_suspend(int) {
+  const int saved_errno = errno;
+  const bool raw = g_terminal_raw;
+  if (raw) tcsetattr(g_terminal_fd, TCSANOW, &g_saved_modes);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  signal(SIGTSTP, on_suspend);
+  if (raw && g_terminal_raw) tcsetattr(g_terminal_fd, TCSANOW, &g_raw_modes);
+  errno = saved_errno;
+}
+
 // Raw keystrokes for the life of one pause.
 class RawTerminal {
  public:
   explicit RawTerminal(int fd) {
     if (tcgetattr(fd, &g_saved_modes) != 0) return;
-    struct termios raw = g_saved_modes;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    g_raw_modes = g_saved_modes;
+    g_raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    g_raw_modes.c_cc[VMIN] = 1;
+    g_raw_modes.c_cc[VTIME] = 0;
     g_terminal_fd = fd;
     g_terminal_raw = 1;
-    if (tcsetattr(fd, TCSANOW, &raw) != 0) g_terminal_raw = 0;
+    if (tcsetattr(fd, TCSANOW, &g_raw_modes) != 0) g_terminal_raw = 0;
   }
   ~RawTerminal() { restore_terminal(); }
   RawTerminal(const RawTerminal&) = delete;
@@ -86,6 +105,10 @@ void install_interrupt_handlers() {
   // SIGPIPE too: a screen that goes away while the report is written ends the run the
   // same way, without leaving the report's temporary file behind.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_suspend;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
   // A file size limit is reported like a full disk (the write fails), not a crash.
   signal(SIGXFSZ, SIG_IGN);
 }
