@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 #include <vector>
 
 #include "core/console/variant.hpp"
@@ -55,8 +56,9 @@ class RecordReader {
 };
 
 // The initial values of the file, in their order: S0, X0 or CI, X(1..NP).
-std::vector<double*> initial_values(RunState& run) {
-  std::vector<double*> v{&run.fit.S0};
+template <class Run, class Value = std::conditional_t<std::is_const_v<Run>, const double, double>>
+std::vector<Value*> initial_values(Run& run) {
+  std::vector<Value*> v{&run.fit.S0};
   if (run.variant.has_c2) v.push_back(&run.fit.C2);
   for (int J = 0; J < run.variant.model.NP; ++J) v.push_back(&run.X[J]);
   return v;
@@ -129,7 +131,7 @@ std::string data_file_text(const RunState& run) {
   edit_records(text, format_of("(1X,3I5,2A1)"), items);
 
   items.clear();
-  for (double* value : initial_values(const_cast<RunState&>(run))) items.emplace_back(*value);
+  for (const double* value : initial_values(run)) items.emplace_back(*value);
   edit_records(text, format_of("(1X,G15.6)"), items);
 
   items.clear();
