@@ -57,6 +57,11 @@ struct Querval : EnzymeModel {
     return FY_ROUNDING * (c.KM * (2 + 2 * log_bound(c.S0, SA, SB)) + 3 * c.F * span(c.S0, SA, SB) +
                           2 * std::fabs(c.VM * t));
   }
+  // The slopes of FY: -KM/S - F, KM/S^2, -2 KM/S^3.
+  static FYSlopes FYP(const Coef& c, double S) {
+    const double q = 1 / S, k = c.KM * q;
+    return {-k - c.F, k * q, -2 * k * q * q};
+  }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -82,6 +87,11 @@ struct Fadriel : EnzymeModel {
     if (!(c.KMF >= 0)) return INFINITY;
     return FY_ROUNDING * (c.KMF * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
                           2 * std::fabs(c.VM * t));
+  }
+  // The slopes of FY: -KM'/S - 1, KM'/S^2, -2 KM'/S^3 with KM' = KM (1 + CI/KC).
+  static FYSlopes FYP(const Coef& c, double S) {
+    const double q = 1 / S, k = c.KMF * q;
+    return {-k - 1, k * q, -2 * k * q * q};
   }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
@@ -112,6 +122,11 @@ struct Pivraxen : EnzymeModel {
     return FY_ROUNDING * (c.KM * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
                           3 * c.R * (c.S0SQ + sq) + 2 * std::fabs(c.VM * t));
   }
+  // The slopes of FY: -KM/S - 1 - S/KI, KM/S^2 - 1/KI, -2 KM/S^3.
+  static FYSlopes FYP(const Coef& c, double S) {
+    const double q = 1 / S, k = c.KM * q;
+    return {-k - 1 - 2 * c.R * S, k * q - 2 * c.R, -2 * k * q * q};
+  }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -137,6 +152,11 @@ struct Solkar : EnzymeModel {
     if (!(c.KS >= 0)) return INFINITY;
     return FY_ROUNDING * (c.KS * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
                           2 * std::fabs(c.Umax * t));
+  }
+  // The slopes of FY: KS/S + 1, -KS/S^2, 2 KS/S^3.
+  static FYSlopes FYP(const Coef& c, double S) {
+    const double q = 1 / S, k = c.KS * q;
+    return {k + 1, -k * q, 2 * k * q * q};
   }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };

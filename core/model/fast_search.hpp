@@ -2,25 +2,32 @@
 // The fast root search: the same SNEW, bit for bit, and the same outcome as the plain
 // bracketing and bisection, from far fewer zero-function evaluations.
 //
-// The bisection's result is fixed by the sign of FY at each of its midpoints. FY is
-// monotonic in S, and the model bounds the rounding error of FY as computed (FY_BOUND),
-// so a midpoint that lies beyond a point whose |FY| exceeds twice the bound (a "certain"
-// point) on the same side of the root has that point's sign without being evaluated.
-// The search therefore
-//   1. brackets exactly as the plain search does, evaluating FY once per new S1 or S2
-//      (FY is a pure function, so a value at an unchanged end is reused);
-//   2. closes in on the root with safeguarded secant steps (Anderson-Bjorck) inside the
-//      bracket, and puts certain points on both sides of it, close to it;
-//   3. replays the bisection step by step, deciding each midpoint beyond a certain point
-//      by comparison and evaluating FY at every other midpoint.
-// Only step 3 decides anything, and it evaluates every midpoint it cannot decide with
-// certainty: when no certain point exists (a model without FY_BOUND, a negative
-// coefficient, values that are not finite) it is the plain bisection itself.
+// The plain search's path is fixed by the sign of FY at each point it evaluates: the
+// bracket ends S1 and S2 and the bisection's midpoints. FY is monotonic in S, and the
+// model bounds the rounding error of FY as computed (FY_BOUND), so a point beyond a
+// "certain" point (one where |FY| exceeds the threshold T, twice the bound) on the same
+// side of the root has that point's sign without being evaluated. The search therefore
+//   1. locates the root with Halley steps on FY and its slopes FYP, from the start of the
+//      bracket search (a handful of evaluations from an ordinary measurement);
+//   2. walks the whole path of the plain search, bracket search and bisection, deciding
+//      every point farther from the estimate than its rounding zone by comparison and
+//      evaluating FY at the points inside the zone, which the plain search decides by the
+//      rounding of FY itself;
+//   3. certifies the decisions with two evaluations: FY at the highest point decided
+//      below the root must be certain below it, and at the lowest point decided above it
+//      certain above it. Every other decided point lies beyond one of the two.
+// When a certification fails, the estimate is unusable or FY has no finite bound on the
+// points of the path, the walk is repeated deciding only by certain points and evaluating
+// every other one: with no certain point at all it is the plain search itself. Only
+// certified decisions and evaluations ever fix the result, never the estimate.
 
+#include <bit>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
+#include "core/model/fy_bound.hpp"
 #include "core/model/root_search.hpp"
 
 namespace kin {
@@ -28,38 +35,47 @@ namespace kin {
 template <class M>
 concept BoundedZeroFunction = requires(const typename M::Coef& c, double S, double t) {
   { M::FY_BOUND(c, S, S, t) } -> std::convertible_to<double>;
+  { M::FYP(c, S) } -> std::convertible_to<FYSlopes>;
 };
 
 namespace detail {
 
-// The secant phase ends when the certain points are this close, or after this many
-// evaluations; neither affects SNEW, only the number of evaluations.
-inline constexpr int FAST_SECANT_STEPS = 24;
-inline constexpr int FAST_PROBES = 6;
+// Halley steps of the root estimate, at most; a search that needs more is a plain one.
+inline constexpr int FAST_LOCATE_STEPS = 40;
+// The estimate is done when its error is below this fraction of the rounding zone.
+inline constexpr double FAST_LOCATE_TOL = 0.125;
+// The rounding zone: points within this many rounding widths of the estimate, plus
+// twice the estimate's error, are evaluated.
+inline constexpr double FAST_ZONE = 1.25;
+// Added to the threshold T: a decided point has |FY| above it, so that the product FY1 FY2
+// of the bracket search neither underflows nor vanishes when a decided sign takes the
+// place of a value. A value below FAST_SMALL next to a decided one is evaluated instead.
+inline constexpr double FAST_FLOOR = 1.0E-150;
+inline constexpr double FAST_SMALL = 1.0E-100;
 
 // FY with the evaluations counted and the values kept, so that no point is evaluated
 // twice (a bisection below the spacing of doubles repeats its midpoints).
 template <class M>
 class ZeroFunction {
  public:
+  static constexpr int SLOTS = 8;
   ZeroFunction(const typename M::Coef& c, double t, int& count) : c_(c), t_(t), count_(count) {}
-  void keep(double S, double f) {
-    x_[slot_] = S;
-    f_[slot_] = f;
-    slot_ = (slot_ + 1) % SLOTS;
-    if (n_ < SLOTS) ++n_;
-  }
   double operator()(double S) {
     for (int k = 0; k < n_; ++k)
       if (x_[k] == S) return f_[k];
     ++count_;
     const double f = M::FY(c_, S, t_);
-    keep(S, f);
+    x_[slot_] = S;
+    f_[slot_] = f;
+    slot_ = (slot_ + 1) % SLOTS;
+    if (n_ < SLOTS) ++n_;
     return f;
   }
+  int kept() const { return n_; }
+  double x(int k) const { return x_[k]; }
+  double f(int k) const { return f_[k]; }
 
  private:
-  static constexpr int SLOTS = 8;
   const typename M::Coef& c_;
   double t_;
   int& count_;
@@ -68,14 +84,104 @@ class ZeroFunction {
   int n_ = 0, slot_ = 0;
 };
 
-}  // namespace detail
+// The root estimate: x, the size of its error, the slope of g = FY oriented to rise with S
+// there; ok false when the steps did not settle.
+struct Estimate {
+  double x = 0, err = 0, slope = 0;
+  bool ok = false;
+};
 
+// Halley steps on g from the start of the bracket search. A step that would fall below half
+// of the point is taken on ln S instead (the logarithm dominates FY near S = 0), and one
+// that leaves the interval known to hold the root bisects it. The steps stop early once the
+// estimate lies clearly below S1_FLOOR or above the searched range: there only its side
+// matters.
 template <class M>
-RootResult fast_search(const typename M::Coef& c, double t, double measured, double S0,
-                       SolverState& st) {
-  if constexpr (!BoundedZeroFunction<M>) {
-    return plain_search<M>(c, t, measured, S0, st, nullptr);
-  } else {
+Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroFunction<M>& fy) {
+  constexpr double o = M::INCREASING ? 1.0 : -1.0;
+  double below = 0, above = INFINITY;  // g < 0 at below, g > 0 at above
+  double tol = -1;
+  Estimate e;
+  for (int k = 0; k < FAST_LOCATE_STEPS; ++k) {
+    const double g = o * fy(x);
+    if (!std::isfinite(g)) return e;
+    const FYSlopes d = M::FYP(c, x);
+    const double d1 = o * d.d1, d2 = o * d.d2, d3 = o * d.d3;
+    if (!(d1 > 0 && d1 < INFINITY)) return e;
+    e.slope = d1;
+    if (g == 0) return {x, 0, d1, true};
+    if (g < 0) {
+      below = x;
+    } else {
+      above = x;
+    }
+    if (tol < 0) tol = FAST_LOCATE_TOL * (2 * M::FY_BOUND(c, x, x, t) + FAST_FLOOR) / d1;
+    const double h = -g / d1;  // the Newton step
+    const double den = 1 + 0.5 * h * d2 / d1;
+    const double step = den > 0.5 && den < 2 ? h / den : h;
+    double xn = x + step;
+    double err = std::fabs(d2 * d2 / (4 * d1 * d1) - d3 / (6 * d1)) * std::fabs(step * step * step);
+    if (!(den > 0.5 && den < 2)) err = INFINITY;
+    if (!(err <= tol)) {
+      if (!(xn > 0.5 * x)) xn = x * std::exp(h / x);
+      if (!(xn > below && xn < above))
+        xn = above < INFINITY && below > 0.25 * above ? 0.5 * (below + above)
+             : above < INFINITY                       ? std::sqrt(std::fmax(below, 1.0E-300) * above)
+                                                      : 2 * below;
+      for (int n = 0; n < 64 && !M::usable(c, xn); ++n) xn = 0.5 * (x + xn);
+      err = INFINITY;
+    }
+    if (!std::isfinite(xn)) return e;
+    if (err <= tol) return {xn, err, d1, true};
+    if (xn < 0.25 * S1_FLOOR || xn > 4 * top) return {xn, 0, d1, true};
+    x = xn;
+  }
+  return e;
+}
+
+// The path of the plain search with the points in [lo, hi] below zlo decided below the
+// root and those above zhi decided above it; every other point is evaluated. ML and MH keep
+// the highest point decided below and the lowest decided above.
+template <class M>
+struct Walker {
+  ZeroFunction<M>& fy;
+  double lo, hi, zlo, zhi;
+  double ML = -INFINITY, MH = INFINITY;
+  double S2 = 0, FY2 = 0;
+  bool FY2_known = false;
+  double fynew_at = std::numeric_limits<double>::quiet_NaN();  // FYNEW is FY here
+
+  // FY < 0 lies below the root for a rising FY, above it for a falling one.
+  static constexpr double SIGN_BELOW = M::INCREASING ? -1.0 : 1.0;
+
+  // A new walk deciding below zlo and above zhi.
+  void restart(double below, double above) {
+    zlo = below;
+    zhi = above;
+    ML = -INFINITY;
+    MH = INFINITY;
+    FY2_known = false;
+    fynew_at = std::numeric_limits<double>::quiet_NaN();
+  }
+
+  // FY at S, or only its sign as -1 or +1 when S is decided (known false).
+  double at(double S, bool& known) {
+    known = false;
+    if (S >= lo && S <= hi) {
+      if (S < zlo) {
+        ML = S > ML ? S : ML;
+        return SIGN_BELOW;
+      }
+      if (S > zhi) {
+        MH = S < MH ? S : MH;
+        return -SIGN_BELOW;
+      }
+    }
+    known = true;
+    return fy(S);
+  }
+
+  RootResult run(double S1, double S0) {
     RootResult r;
     auto accept = [&](double snew, double fynew, double chck) {
       r.SNEW = snew;
@@ -84,106 +190,42 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
       return r;
     };
     auto above_root = [](double f) { return M::INCREASING ? f > 0 : f < 0; };
-
-    // 1. The bracket search of the plain search, with each end evaluated once.
-    double S1 = search_start<M>(c, measured, S0);
-    double S2 = 2 * S1;
-    if (c.frozen) return accept(S0, 0.0, 0.0);
-    double FY1 = 0, FY2 = 0;
-    bool new1 = true, new2 = true;
-    double last2 = std::numeric_limits<double>::quiet_NaN();
+    S2 = 2 * S1;
+    double FY1 = 0;
+    bool known1 = false;
     while (true) {
       if (S2 > S0) S2 = S0;
-      if (new1) {
-        ++r.evaluations;
-        FY1 = M::FY(c, S1, t);
+      FY1 = at(S1, known1);
+      FY2 = at(S2, FY2_known);
+      if (!known1 && FY2_known && std::fabs(FY2) < FAST_SMALL) {
+        FY1 = fy(S1);
+        known1 = true;
       }
-      if (new2 || !(S2 == last2)) {
-        ++r.evaluations;
-        FY2 = M::FY(c, S2, t);
+      if (!FY2_known && known1 && std::fabs(FY1) < FAST_SMALL) {
+        FY2 = fy(S2);
+        FY2_known = true;
       }
-      last2 = S2;
-      new1 = new2 = false;
-      st.FY2 = FY2;
-      if (FY1 == 0) return S1 > S0 ? accept(S0, FY2, 0.0) : accept(S1, 0.0, 0.0);
+      if (FY1 == 0) {
+        if (!(S1 > S0)) return accept(S1, 0.0, 0.0);
+        fynew_at = S2;
+        return accept(S0, FY2, 0.0);
+      }
       if (FY2 == 0) return accept(S2, 0.0, 0.0);
       if (FY1 * FY2 < 0) break;
       if (above_root(FY1)) {
+        if (!known1) fynew_at = S1;
         S1 = S1 / 2;
-        new1 = true;
         if (S1 < S1_FLOOR) return accept(0.0, FY1, S1);
+        fynew_at = std::numeric_limits<double>::quiet_NaN();
       } else {
-        if (S2 >= S0) return accept(S0, FY2, 0.0);
-        S2 = S2 * 2;
-        new2 = true;
-      }
-    }
-
-    // g = FY oriented to rise with S: negative below the root, positive above it.
-    constexpr double orient = M::INCREASING ? 1.0 : -1.0;
-    detail::ZeroFunction<M> fy(c, t, r.evaluations);
-    fy.keep(S1, FY1);
-    fy.keep(S2, FY2);
-    double a = S1, ga = orient * FY1, b = S2, gb = orient * FY2;
-    if (ga > 0) {
-      std::swap(a, b);
-      std::swap(ga, gb);
-    }
-    // N bounds the rounding error of FY on the whole bracket [a, b] (1.0E-300 covers
-    // results among the subnormal numbers). A point x with |g(x)| > T = 2N has the sign of
-    // the exact g, and so has every point of the bracket beyond it: |exact g| > N there.
-    const double T = 2 * M::FY_BOUND(c, a, b, t) + 1.0E-300;
-    const bool bounded = a < b && T < INFINITY && std::isfinite(ga) && std::isfinite(gb);
-    // L: the highest certain point below the root; H: the lowest certain one above it.
-    double L = -INFINITY, H = INFINITY;
-    auto note = [&](double x, double g) {
-      if (g < -T && x > L) L = x;
-      if (g > T && x < H) H = x;
-    };
-
-    // 2. Certain points close to the root on both sides.
-    if (bounded) {
-      note(a, ga);
-      note(b, gb);
-      double xa = a, fa = ga, xb = b, fb = gb;  // Anderson-Bjorck ends, fa fb < 0
-      double slope = (gb - ga) / (b - a);
-      double x = 0.5 * (a + b);  // the estimate of the root
-      for (int k = 0; k < detail::FAST_SECANT_STEPS; ++k) {
-        const double lo = std::fmax(std::fmin(xa, xb), L), hi = std::fmin(std::fmax(xa, xb), H);
-        x = xb - fb * (xb - xa) / (fb - fa);
-        if (!(x > lo && x < hi)) x = lo + 0.5 * (hi - lo);
-        // Once the steps are within a few rounding widths, the estimate is good enough
-        // to place the certain points around it.
-        if (std::fabs(x - xb) < 64 * std::fabs(T / slope)) break;
-        const double gx = orient * fy(x);
-        if (!std::isfinite(gx)) break;
-        if (x != xb && gx != fb) slope = (gx - fb) / (x - xb);
-        note(x, gx);
-        if (!(std::fabs(gx) > T)) break;  // within rounding distance of the root
-        if (gx * fb < 0) {
-          xa = xb;
-          fa = fb;
-        } else {
-          const double m = 1 - gx / fb;
-          fa *= m > 0 ? m : 0.5;
+        if (S2 >= S0) {
+          fynew_at = S2;
+          return accept(S0, FY2, 0.0);
         }
-        xb = x;
-        fb = gx;
-      }
-      // A certain point needs |g| > T, at a little more than T / slope from the root when
-      // FY rounds well: probe there for each side still missing, widening on failure.
-      double h = std::fmax(1.15 * std::fabs(T / slope), 2 * std::fabs(x) * std::numeric_limits<double>::epsilon());
-      if (!(h < INFINITY)) h = 0;
-      for (int p = 0; p < detail::FAST_PROBES && h > 0 && H - L > 2.5 * h; ++p) {
-        if (x - L > 1.25 * h && x - h > a) note(x - h, orient * fy(x - h));
-        if (H - x > 1.25 * h && x + h < b) note(x + h, orient * fy(x + h));
-        if (x < L || x > H) x = 0.5 * (L + H);
-        h *= 2;
+        S2 = S2 * 2;
       }
     }
 
-    // 3. The bisection of the plain search; a midpoint beyond a certain point takes its
-    // sign, every other one is evaluated.
     double SNEG, DS;
     if (FY1 < 0) {
       SNEG = S1;
@@ -192,18 +234,22 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
       SNEG = S2;
       DS = S1 - S2;
     }
-    // FY < 0 is the side above the root for a falling FY, below it for a rising one.
-    constexpr bool neg_below = M::INCREASING;
+    // Every midpoint lies in the bracket (a capped one is S0, then an end of it): with the
+    // bracket in [lo, hi] the zone alone decides, without branches on the side taken.
+    const bool inside = std::fmin(S1, S2) >= lo && std::fmax(S1, S2) <= hi;
+    const double a = inside ? zlo : -INFINITY, b = inside ? zhi : INFINITY;
     double SNEW = SNEG, FYNEW = 0;
     for (int step = 0; step < MAX_BISECT; ++step) {
       DS = DS * 0.5;
       SNEW = SNEG + DS;
       if (SNEW > S0) SNEW = S0;
-      // Every midpoint lies in [a, b] (a capped one is S0, then an end of the bracket),
-      // where L and H decide. The test is written without branches on the side taken.
-      const bool below = SNEW <= L, above = SNEW >= H;
+      const bool below = SNEW < a, above = SNEW > b;
       if (below | above) [[likely]] {
-        SNEG = (neg_below ? below : above) ? SNEW : SNEG;
+        const bool neg = M::INCREASING ? below : above;
+        SNEG = neg ? SNEW : SNEG;
+        ML = below && SNEW > ML ? SNEW : ML;
+        MH = above && SNEW < MH ? SNEW : MH;
+        FYNEW = neg ? -1.0 : 1.0;
       } else {
         FYNEW = fy(SNEW);
         if (FYNEW < 0) SNEG = SNEW;
@@ -214,6 +260,77 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
     r.SNEW = SNEW;
     r.FYNEW = FYNEW;
     r.converged = false;
+    return r;
+  }
+};
+
+}  // namespace detail
+
+// The plain search's SNEW, outcome and carried FY2 (st.FY2), from fewer evaluations. FYNEW
+// is FY at SNEW where the plain search's exits give a value, and where the bisection ends
+// on a point decided by comparison only its sign, -1 or +1: it is shown only on trace
+// lines, and traces take the plain search.
+template <class M>
+RootResult fast_search(const typename M::Coef& c, double t, double measured, double S0,
+                       SolverState& st) {
+  if constexpr (!BoundedZeroFunction<M>) {
+    return plain_search<M>(c, t, measured, S0, st, nullptr);
+  } else {
+    RootResult r;
+    if (c.frozen) {
+      r.SNEW = S0;
+      return r;
+    }
+    constexpr double o = M::INCREASING ? 1.0 : -1.0;
+    int evaluations = 0;
+    detail::ZeroFunction<M> fy(c, t, evaluations);
+    const double start = search_start<M>(c, measured, S0);
+    const detail::Estimate e = detail::locate<M>(c, t, start, std::fmax(start, S0), fy);
+
+    // The points the plain search can reach from this estimate: S1 halves from the start to
+    // above half of the root, S2 doubles from twice the start to below twice the root, and
+    // neither goes below S1_FLOOR or, but for the start, above S0.
+    const double x = e.x;
+    const double lo = start > x ? std::fmin(start, std::fmax(S1_FLOOR, 0.5 * x * (1 - 1.0E-6))) : start;
+    const double hi = std::fmax(start, std::fmin(S0, 2 * std::fmax(start, x) * (1 + 1.0E-6)));
+    // N bounds the rounding error of FY on [lo, hi]. A point with |g| > T = 2N + FAST_FLOOR
+    // has the sign of the exact g, and every point of [lo, hi] beyond it has |FY| above
+    // FAST_FLOOR with that sign.
+    const double T = 2 * M::FY_BOUND(c, lo, hi, t) + detail::FAST_FLOOR;
+    const bool bounded = e.ok && T < INFINITY && lo > 0 && lo <= hi;
+
+    // L: the highest certain point below the root; H: the lowest certain one above it.
+    double L = -INFINITY, H = INFINITY;
+    auto note = [&](double S, double f) {
+      const double g = o * f;
+      if (!(S >= lo && S <= hi)) return;
+      if (g < -T && S > L) L = S;
+      if (g > T && S < H) H = S;
+    };
+    detail::Walker<M> walk{fy, lo, hi, -INFINITY, INFINITY};
+    bool certified = false;
+    if (bounded) {
+      for (int k = 0; k < fy.kept(); ++k) note(fy.x(k), fy.f(k));
+      const double zone = detail::FAST_ZONE * T / e.slope + 2 * e.err;
+      walk.zlo = std::fmax(x - zone, L);
+      walk.zhi = std::fmin(x + zone, H);
+      r = walk.run(start, S0);
+      // The two certifying evaluations are independent of each other.
+      const double fl = walk.ML > L ? fy(walk.ML) : 0.0, fh = walk.MH < H ? fy(walk.MH) : 0.0;
+      certified = (walk.ML <= L || o * fl < -T) && (walk.MH >= H || o * fh > T);
+      if (!certified) {
+        if (walk.ML > L) note(walk.ML, fl);
+        if (walk.MH < H) note(walk.MH, fh);
+      }
+    }
+    if (!certified) {
+      walk.restart(bounded ? L : -INFINITY, bounded ? H : INFINITY);
+      r = walk.run(start, S0);
+    }
+    if (!walk.FY2_known) walk.FY2 = fy(walk.S2);
+    st.FY2 = walk.FY2;
+    if (!std::isnan(walk.fynew_at)) r.FYNEW = fy(walk.fynew_at);
+    r.evaluations = evaluations;
     return r;
   }
 }

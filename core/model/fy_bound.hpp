@@ -1,5 +1,6 @@
 #pragma once
-// Bounds on the rounding error of a computed zero function, for the fast root search.
+// Bounds on the rounding error of a computed zero function, and its derivatives in S, for
+// the fast root search.
 // A model's FY_BOUND(c, SA, SB, t) bounds |FY as computed - FY in exact arithmetic with
 // the same coefficients| at every S in [SA, SB], or is infinite where FY is not monotonic in S with those
 // coefficients (a negative coefficient); the fast search then evaluates every midpoint.
@@ -9,6 +10,12 @@
 #include <cstdint>
 
 namespace kin {
+
+// The first three derivatives of FY in S at one concentration (the time term is constant
+// in S). They steer the root search only; no result depends on their rounding.
+struct FYSlopes {
+  double d1 = 0, d2 = 0, d3 = 0;
+};
 
 // Unit roundoff of double precision times a safety factor of 4 over the counted
 // roundings (every operation of FY, the error of the logarithm and of its argument).
