@@ -21,11 +21,12 @@
 // every other one: with no certain point at all it is the plain search itself. Only
 // certified decisions and evaluations ever fix the result, never the estimate.
 
-#include <bit>
 #include <cmath>
 #include <concepts>
-#include <cstdint>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/model/fy_bound.hpp"
 #include "core/model/root_search.hpp"
@@ -239,7 +240,48 @@ struct Walker {
     const bool inside = std::fmin(S1, S2) >= lo && std::fmax(S1, S2) <= hi;
     const double a = inside ? zlo : -INFINITY, b = inside ? zhi : INFINITY;
     double SNEW = SNEG, FYNEW = 0;
-    for (int step = 0; step < MAX_BISECT; ++step) {
+    int step = 0;
+#ifdef __SSE2__
+    // The side each midpoint takes is a bit of the root, unpredictable to the processor: the
+    // decided steps select by masks instead of branches, and each step's next midpoint is
+    // formed for both sides while the comparison runs. Taken when no midpoint can be capped
+    // at S0 and the bracket is narrow enough to end well within MAX_BISECT steps.
+    if (std::fmax(S1, S2) <= S0 && std::fabs(DS) < 1.0E12) {
+      const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b), half = _mm_set_sd(0.5);
+      __m128d sneg = _mm_set_sd(SNEG), ml = _mm_set_sd(ML), mh = _mm_set_sd(MH);
+      __m128d ds = _mm_set_sd(DS * 0.5);
+      __m128d m = _mm_add_sd(sneg, ds);  // the midpoint of step `step`
+      auto pick = [](__m128d mask, __m128d x, __m128d y) {
+        return _mm_or_pd(_mm_and_pd(mask, x), _mm_andnot_pd(mask, y));
+      };
+      for (; step < MAX_BISECT; ++step) {
+        const __m128d below = _mm_cmplt_sd(m, va), above = _mm_cmpgt_sd(m, vb);
+        if (!(_mm_movemask_pd(_mm_or_pd(below, above)) & 1)) break;  // in the zone
+        const __m128d neg = M::INCREASING ? below : above;
+        const __m128d dn = _mm_mul_sd(ds, half);
+        const __m128d moved = _mm_add_sd(m, dn), stayed = _mm_add_sd(sneg, dn);
+        // A decided S1 of the bracket search can lie inside the bracket, beyond the
+        // midpoints: ML and MH are the extremes, not the last decided points.
+        ml = pick(below, _mm_max_sd(m, ml), ml);
+        mh = pick(above, _mm_min_sd(m, mh), mh);
+        const double width = std::fabs(_mm_cvtsd_f64(ds));
+        if (width < DS_TOL) {
+          ML = _mm_cvtsd_f64(ml);
+          MH = _mm_cvtsd_f64(mh);
+          return accept(_mm_cvtsd_f64(m), (_mm_movemask_pd(neg) & 1) ? -1.0 : 1.0, width);
+        }
+        sneg = pick(neg, m, sneg);
+        m = pick(neg, moved, stayed);
+        ds = dn;
+      }
+      // The midpoint of step `step` lies in the zone: the plain steps go on from there.
+      SNEG = _mm_cvtsd_f64(sneg);
+      DS = 2 * _mm_cvtsd_f64(ds);
+      ML = _mm_cvtsd_f64(ml);
+      MH = _mm_cvtsd_f64(mh);
+    }
+#endif
+    for (; step < MAX_BISECT; ++step) {
       DS = DS * 0.5;
       SNEW = SNEG + DS;
       if (SNEW > S0) SNEW = S0;
