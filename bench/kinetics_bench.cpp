@@ -2,7 +2,8 @@
 //   FY/<model>            one evaluation of the zero function near the root (throughput)
 //   FY_chained/<model>    the same, each argument depending on the previous result (latency)
 //   ERROR/<model>/<NOBS>  one call of the objective on 15, 60 or 100 observations near
-//                         the curve; counter FY_per_obs: evaluations per observation
+//                         the curve, a new trial point each call; counters FY_per_obs:
+//                         evaluations per observation, ns_per_FY: ERROR's time per evaluation
 //   ERROR_plain/...       the same with the plain bisection
 //   Search/<program>      the simplex search from the bundled example's initial guesses
 //   CONFINT/<program>     the confidence intervals of the converged fit
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -98,13 +100,23 @@ void BM_ERROR(benchmark::State& state, bool fast) {
   Console con{screen, keyboard};
   Vector X = Typical<M>::X;
   const SearchCounters before = search_counters();
+  std::uint64_t seed = 12345;
   for (auto _ : state) {
-    X[0] = Typical<M>::X[0] * (1 + 1e-3 * (state.iterations() % 7));  // a new trial point
+    // A new trial point each call, every parameter up to 2% off, as the simplex makes them:
+    // the sides of the bisection's midpoints change from call to call as in a fit, so the
+    // processor cannot learn them from the repeats.
+    for (int J = 0; J < M::NP; ++J) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      X[J] = Typical<M>::X[J] * (1 + 0.02 * (double(seed >> 11) * 0x1p-53 - 0.5) * 2);
+    }
     benchmark::DoNotOptimize(objective<M>(X, fs, con));
   }
   const SearchCounters& after = search_counters();
-  state.counters["FY_per_obs"] =
-      double(after.evaluations - before.evaluations) / double(after.searches - before.searches);
+  const double evaluations = double(after.evaluations - before.evaluations);
+  state.counters["FY_per_obs"] = evaluations / double(after.searches - before.searches);
+  // The time of ERROR per zero-function evaluation it made; divided by FY_chained's time it
+  // gives the ratio of ERROR to its evaluations.
+  state.counters["ns_per_FY"] = benchmark::Counter(evaluations * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetComplexityN(state.range(0));
 }
 

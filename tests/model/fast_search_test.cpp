@@ -1,7 +1,8 @@
 // The fast root search against the plain bracketing and bisection: the same SNEW to the
 // bit and the same convergence outcome for every model over a large seeded random set of
 // parameters, times, concentrations and S0 (zero, tiny, huge, negative), far fewer
-// evaluations on realistic data, and the open cases of the plain search.
+// evaluations on realistic data (measurements scattered around the root, on it and a few
+// doubles off it), and the open cases of the plain search.
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,11 @@ void realistic_sweep(std::uint64_t seed, double& per_obs) {
     const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
     SolverState scratch;
     const double model = plain_search<M>(c, k.t, k.S0 / 2, k.S0, scratch, nullptr).SNEW;
-    k.measured = model * (1 + 0.05 * (unit(rng) - 0.5));
+    // Mostly scattered; some measurements on the root itself or a few doubles off it, where
+    // the search starts inside the rounding zone and FY1 may round to zero.
+    k.measured = n % 10 == 0 ? model
+                 : n % 10 == 1 ? std::nextafter(model, n % 20 == 1 ? INFINITY : 0.0)
+                               : model * (1 + 0.05 * (unit(rng) - 0.5));
     expect_same<M>(k, plain_st, fast_st, pe, fe);
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -167,6 +172,11 @@ TEST(FastSearch, OpenCasesEndAsThePlainSearchDoes) {
       {"huge concentrations", {{5, 0.5, 0.2}, 1e30, 1e29, 7, 1e29}},
       {"non-convergence bracket", {{1e-3, 1e-3, 1e-3}, 1e25, 1e25, 1e3, 3e24}},
       {"negative inhibitor", {{20, 30, 5}, 100, -50, 7, 60}},
+      // The root estimate lands far below the true root: S1 halves past it, and the halved
+      // S1 decided above the root lie inside the bracket, below every midpoint.
+      {"estimate far below the root",
+       {{0.049803841736775496, 0.088008871739940403, 0.25170801763975342}, 0.0016289983650451556,
+        4.2351084985303972e-23, 8192, 208.20037951401264}},
   };
   long pe = 0, fe = 0;
   for (const Row& row : rows) {

@@ -1,7 +1,7 @@
 // Whole scripted runs of every bundled example, in process, once with the fast root search
 // and once with the plain bisection: the screens and the report files are identical byte
 // for byte, with and without bisquare weighting and with debug output on, and the fast
-// search stays within 12 zero-function evaluations per observation on average.
+// search stays within 7 zero-function evaluations per observation on average.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -97,7 +97,7 @@ TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
 }
 
 // The cost of the fast search over whole runs of the bundled examples, counted by ERROR.
-TEST(FastPlainIdentity, FastSearchNeedsAtMostTwelveEvaluationsPerObservation) {
+TEST(FastPlainIdentity, FastSearchNeedsAtMostSevenEvaluationsPerObservation) {
   long searches = 0, evaluations = 0;
   for (const Program& p : PROGRAMS) {
     ScratchDir dir;
@@ -110,7 +110,7 @@ TEST(FastPlainIdentity, FastSearchNeedsAtMostTwelveEvaluationsPerObservation) {
     searches += s;
     evaluations += e;
   }
-  EXPECT_LE(double(evaluations) / searches, 12.0);
+  EXPECT_LE(double(evaluations) / searches, 7.0);
 }
 
 }  // namespace
