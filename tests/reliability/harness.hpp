@@ -62,26 +62,7 @@ class Running {
  public:
   // `in_child` runs in the child before the program starts (limits, signal dispositions).
   Running(const std::string& program, const std::string& dir, void (*in_child)() = nullptr) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    const std::string binary = std::string(KIN_BIN_DIR) + "/" + program;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      if (in_child) in_child();
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    keys_ = in[1];
-    screen_ = out[0];
+    pid_ = spawn_program(program, dir, keys_, screen_, in_child);
   }
   ~Running() {
     if (keys_ >= 0) close(keys_);

@@ -39,10 +39,11 @@ std::string ScratchDir::read(const std::string& name) const {
 
 bool ScratchDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
-ProgramResult run_program(const std::string& program, const ScratchDir& dir, const std::string& input) {
+int spawn_program(const std::string& program, const std::string& dir, int& keys, int& screen,
+                  void (*in_child)()) {
   int in_pipe[2], out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
-  std::string binary = std::string(KIN_BIN_DIR) + "/" + program;
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return -1;
+  const std::string binary = std::string(KIN_BIN_DIR) + "/" + program;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in_pipe[0], 0);
@@ -51,14 +52,24 @@ ProgramResult run_program(const std::string& program, const ScratchDir& dir, con
     close(in_pipe[1]);
     close(out_pipe[0]);
     close(out_pipe[1]);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (in_child) in_child();
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
+  keys = in_pipe[1];
+  screen = out_pipe[0];
+  return pid;
+}
+
+ProgramResult run_program(const std::string& program, const ScratchDir& dir, const std::string& input) {
+  int keys = -1, screen = -1;
+  pid_t pid = spawn_program(program, dir.path(), keys, screen);
+  if (pid < 0) throw std::runtime_error("pipe failed");
   // Feed the input from a thread so that a program that stops reading early cannot block us.
-  std::thread feeder([fd = in_pipe[1], input] {
+  std::thread feeder([fd = keys, input] {
     signal(SIGPIPE, SIG_IGN);
     size_t done = 0;
     while (done < input.size()) {
@@ -71,8 +82,8 @@ ProgramResult run_program(const std::string& program, const ScratchDir& dir, con
   ProgramResult result;
   char buf[65536];
   ssize_t n;
-  while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) result.screen.append(buf, static_cast<size_t>(n));
-  close(out_pipe[0]);
+  while ((n = read(screen, buf, sizeof buf)) > 0) result.screen.append(buf, static_cast<size_t>(n));
+  close(screen);
   feeder.join();
   int status = 0;
   waitpid(pid, &status, 0);

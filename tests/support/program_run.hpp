@@ -27,6 +27,13 @@ struct ProgramResult {
   std::string screen;  // everything written to standard output
 };
 
+// Starts build/bin/<program> in `dir` with its standard input and output on two pipes;
+// `keys` receives the writing end of the input, `screen` the reading end of the output.
+// `in_child` runs in the child just before the program starts (limits, signals).
+// Returns the child's pid, or -1 when the pipes cannot be made.
+int spawn_program(const std::string& program, const std::string& dir, int& keys, int& screen,
+                  void (*in_child)() = nullptr);
+
 // Runs build/bin/<program> (lower-case name) in `dir` with `input` on standard input.
 ProgramResult run_program(const std::string& program, const ScratchDir& dir, const std::string& input);
 
