@@ -52,6 +52,17 @@ struct GrowthModel {
   }
 
  protected:
+  // The coefficients of a call from X(2) = YLD, X(3) = Umax and the program's COEFA, COEFB.
+  static Coef with(const Vector& X, double S0, double X0, double COEFA, double COEFB) {
+    Coef c;
+    c.YLD = X[1];
+    c.Umax = X[2];
+    c.S0 = S0;
+    c.X0 = X0;
+    c.COEFA = COEFA;
+    c.COEFB = COEFB;
+    return finish(c);
+  }
   // Without biomass or substrate, or where the coefficients overflow, nothing is consumed.
   static Coef finish(Coef c) {
     c.frozen = !(c.S0 > 0) || !(c.X0 > 0) || !std::isfinite(c.COEFA) || !std::isfinite(c.COEFB) ||
@@ -63,28 +74,14 @@ struct GrowthModel {
 struct Varso : GrowthModel {
   static Coef prepare(const Vector& X, double S0, double X0) {
     const double KS = X[0], YLD = X[1];
-    Coef c;
-    c.YLD = YLD;
-    c.Umax = X[2];
-    c.S0 = S0;
-    c.X0 = X0;
-    c.COEFA = (X0 + KS * YLD + S0 * YLD) / (X0 + YLD * S0);
-    c.COEFB = (KS * YLD) / (X0 + YLD * S0);
-    return finish(c);
+    return with(X, S0, X0, (X0 + KS * YLD + S0 * YLD) / (X0 + YLD * S0), (KS * YLD) / (X0 + YLD * S0));
   }
 };
 
 struct Brelkan : GrowthModel {
   static Coef prepare(const Vector& X, double S0, double X0) {
     const double KC = X[0], YLD = X[1];
-    Coef c;
-    c.YLD = YLD;
-    c.Umax = X[2];
-    c.S0 = S0;
-    c.X0 = X0;
-    c.COEFA = 1.0;
-    c.COEFB = KC * YLD;
-    return finish(c);
+    return with(X, S0, X0, 1.0, KC * YLD);
   }
 };
 
