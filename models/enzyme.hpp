@@ -23,7 +23,17 @@ struct EnzymeModel {
   }
   static double span(double S0, double SA, double SB) {
     return std::fmax(std::fabs(S0 - SA), std::fabs(S0 - SB));
+  }  // FY = K ln(S0/S) + (S0 - S) - R t, or its negative: the rounding bound and the slopes
+  // (sign +1 or -1) shared by FADRIEL and SOLKAR.
+  static double log_linear_bound(double K, double S0, double SA, double SB, double R, double t) {
+    if (!(K >= 0)) return INFINITY;
+    return FY_ROUNDING * (K * (2 + 2 * log_bound(S0, SA, SB)) + 2 * span(S0, SA, SB) + 2 * std::fabs(R * t));
   }
+  static FYSlopes log_linear_slopes(double K, double S, double sign) {
+    const double q = 1 / S, k = K * q;
+    return {sign * (-k - 1), sign * (k * q), sign * (-2 * k * q * q)};
+  }
+
 };
 
 // 1 + CI/K for an inhibition constant K; without inhibitor there is no inhibition, and a
@@ -84,15 +94,10 @@ struct Fadriel : EnzymeModel {
   // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while
   // KM (1 + CI/KC) is >= 0.
   static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
-    if (!(c.KMF >= 0)) return INFINITY;
-    return FY_ROUNDING * (c.KMF * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
-                          2 * std::fabs(c.VM * t));
+    return log_linear_bound(c.KMF, c.S0, SA, SB, c.VM, t);
   }
   // The slopes of FY: -KM'/S - 1, KM'/S^2, -2 KM'/S^3 with KM' = KM (1 + CI/KC).
-  static FYSlopes FYP(const Coef& c, double S) {
-    const double q = 1 / S, k = c.KMF * q;
-    return {-k - 1, k * q, -2 * k * q * q};
-  }
+  static FYSlopes FYP(const Coef& c, double S) { return log_linear_slopes(c.KMF, S, 1.0); }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -149,15 +154,10 @@ struct Solkar : EnzymeModel {
   // A bound on the rounding error of FY at every S in [SA, SB]; FY rises with S while KS
   // is >= 0.
   static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
-    if (!(c.KS >= 0)) return INFINITY;
-    return FY_ROUNDING * (c.KS * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
-                          2 * std::fabs(c.Umax * t));
+    return log_linear_bound(c.KS, c.S0, SA, SB, c.Umax, t);
   }
   // The slopes of FY: KS/S + 1, -KS/S^2, 2 KS/S^3.
-  static FYSlopes FYP(const Coef& c, double S) {
-    const double q = 1 / S, k = c.KS * q;
-    return {k + 1, -k * q, 2 * k * q * q};
-  }
+  static FYSlopes FYP(const Coef& c, double S) { return log_linear_slopes(c.KS, S, -1.0); }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
