@@ -227,14 +227,7 @@ struct Walker {
       }
     }
 
-    double SNEG, DS;
-    if (FY1 < 0) {
-      SNEG = S1;
-      DS = S2 - S1;
-    } else {
-      SNEG = S2;
-      DS = S1 - S2;
-    }
+    auto [SNEG, DS] = bisection_start(S1, S2, FY1);
     // Every midpoint lies in the bracket (a capped one is S0, then an end of it): with the
     // bracket in [lo, hi] the zone alone decides, without branches on the side taken.
     const bool inside = std::fmin(S1, S2) >= lo && std::fmax(S1, S2) <= hi;

@@ -35,6 +35,17 @@ class RootTrace {
   virtual void line_b(double FYNEW, double SNEW, double CHCK) = 0;
 };
 
+// The bisection's set-up: SNEG is the end of the bracket where FY is negative, DS the
+// signed distance to the other end.
+struct BisectionStart {
+  double SNEG;
+  double DS;
+};
+inline BisectionStart bisection_start(double S1, double S2, double FY1) {
+  if (FY1 < 0) return {S1, S2 - S1};
+  return {S2, S1 - S2};
+}
+
 // The starting value of the bracket search: the measurement, or S0 when FY is not
 // defined there (a measurement <= 0, or at or beyond the point where biomass runs out).
 template <class M>
@@ -95,14 +106,7 @@ RootResult plain_search(const typename M::Coef& c, double t, double measured, do
       S2 = S2 * 2;
     }
   }
-  double SNEG, DS;
-  if (FY1 < 0) {
-    SNEG = S1;
-    DS = S2 - S1;
-  } else {
-    SNEG = S2;
-    DS = S1 - S2;
-  }
+  auto [SNEG, DS] = bisection_start(S1, S2, FY1);
   double SNEW = SNEG, FYNEW = 0;
   for (int step = 0; step < MAX_BISECT; ++step) {
     DS = DS * 0.5;
