@@ -44,7 +44,9 @@ TEST(Festim, ValuesAcrossTheDenominatorRange) {
     FestimState st;
     EXPECT_NEAR(festim(c.NOBS, c.NP, st), c.expected, 2e-6) << "NOBS " << c.NOBS << " NP " << c.NP;
     EXPECT_NEAR(st.FRAC1, c.FRAC1, 1e-15) << "NOBS " << c.NOBS << " NP " << c.NP;
-    if (c.FRAC1 != 0) EXPECT_NEAR(st.FRAC2, 1 - c.FRAC1, 1e-15) << "NOBS " << c.NOBS << " NP " << c.NP;
+    if (c.FRAC1 != 0) {
+      EXPECT_NEAR(st.FRAC2, 1 - c.FRAC1, 1e-15) << "NOBS " << c.NOBS << " NP " << c.NP;
+    }
   }
 }
 

@@ -111,7 +111,9 @@ TEST(Twenty, NonPositiveConcentrationsAreFilledInOrder) {
     ASSERT_EQ(seen.concs.size(), 20u);
     for (int k = 0; k < 20; ++k) EXPECT_NEAR(seen.concs[k], c.expected[k], 1e-9 * (1 + c.expected[k])) << "row " << k + 1;
     for (int k = 0; k < 20; ++k)
-      if (c.expected[k] == FLOOR) EXPECT_NEAR(seen.concs[k], FLOOR, 1e-17) << "row " << k + 1;
+      if (c.expected[k] == FLOOR) {
+        EXPECT_NEAR(seen.concs[k], FLOOR, 1e-17) << "row " << k + 1;
+      }
   }
 }
 
