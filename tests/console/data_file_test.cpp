@@ -342,16 +342,13 @@ TEST(DataFile, FailedSaveLeavesThePreviousFileIntact) {
   dir.write("VARSIN.DAT", WORKED_EXAMPLE);
   RunState run = big_data_set();
 
-  // The file system refuses the new text part-way (a file size limit works for root too).
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string report = report_of([&] { save_data_file(run, name); });
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  // The file system refuses the new text part-way.
+  std::string report;
+  {
+    test::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.active());
+    report = report_of([&] { save_data_file(run, name); });
+  }
   EXPECT_EQ(report, " *** CANNOT WRITE THE INPUT DATA FILE " + name + " (FILE TOO LARGE)");
   EXPECT_EQ(dir.read("VARSIN.DAT"), WORKED_EXAMPLE);
   EXPECT_EQ(entries_of(dir), 1u);

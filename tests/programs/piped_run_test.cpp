@@ -121,15 +121,12 @@ TEST(PipedRun, AFailedSaveEndsTheRunBeforeTheFit) {
   dir.write("VARSIN.DAT", example);
   // The program inherits a file size limit of zero bytes: the data file still loads, but
   // its replacement cannot be written.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit none = old_limit;
-  none.rlim_cur = 0;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-  auto result = run_program("varso", dir, script("\n"));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  test::ProgramResult result;
+  {
+    test::FileSizeLimit limit(0);
+    ASSERT_TRUE(limit.active());
+    result = run_program("varso", dir, script("\n"));
+  }
 
   EXPECT_EQ(result.status, 2);
   const std::string end =

@@ -91,6 +91,19 @@ ProgramResult run_program(const std::string& program, const ScratchDir& dir, con
   return result;
 }
 
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  if (getrlimit(RLIMIT_FSIZE, &old_limit_) != 0) return;
+  old_handler_ = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old_limit_;
+  limit.rlim_cur = bytes;
+  active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  if (active_) setrlimit(RLIMIT_FSIZE, &old_limit_);
+  signal(SIGXFSZ, old_handler_);
+}
+
 std::string source_file(const std::string& relative) {
   std::ifstream in(std::string(KIN_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::stringstream ss;

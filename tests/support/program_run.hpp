@@ -1,6 +1,9 @@
 #pragma once
 // Runs a program binary in a fresh scratch folder with scripted standard input.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 
 namespace kin::test {
@@ -36,6 +39,23 @@ int spawn_program(const std::string& program, const std::string& dir, int& keys,
 
 // Runs build/bin/<program> (lower-case name) in `dir` with `input` on standard input.
 ProgramResult run_program(const std::string& program, const ScratchDir& dir, const std::string& input);
+
+// Lowers this process's file size limit, which the programs it starts inherit, for the
+// life of the object; SIGXFSZ is ignored meanwhile, so a write past the limit fails (as on
+// a full disk) instead of ending the process. Works for root too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  struct rlimit old_limit_ {};
+  void (*old_handler_)(int) = SIG_DFL;
+  bool active_ = false;
+};
 
 // The text of a file of the source tree (examples, expected texts).
 std::string source_file(const std::string& relative);
