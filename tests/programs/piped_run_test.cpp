@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/program_run.hpp"
@@ -109,8 +110,7 @@ TEST(PipedRun, EndOfInputInTheMenuLeavesTheFileAsItWas) {
   EXPECT_EQ(result.status, 2);
   const std::string end = " INITIAL SUBSTRATE CONCENTRATION (MG/L):  *** END OF INPUT WHERE A REAL NUMBER WAS "
                           "EXPECTED, AT: INITIAL SUBSTRATE CONCENTRATION (MG/L):\r\n";
-  ASSERT_GE(result.screen.size(), end.size());
-  EXPECT_EQ(result.screen.substr(result.screen.size() - end.size()), end);
+  EXPECT_TRUE(result.screen.ends_with(end)) << result.screen.substr(result.screen.size() - std::min(result.screen.size(), end.size()));
   EXPECT_EQ(dir.read("VARSIN.DAT"), example);
   EXPECT_FALSE(dir.exists("VARSOUT.DAT"));
 }
@@ -131,8 +131,7 @@ TEST(PipedRun, AFailedSaveEndsTheRunBeforeTheFit) {
   EXPECT_EQ(result.status, 2);
   const std::string end =
       " ENTER YOUR SELECTION HERE (X):  *** CANNOT WRITE THE INPUT DATA FILE VARSIN.DAT (FILE TOO LARGE)\r\n";
-  ASSERT_GE(result.screen.size(), end.size());
-  EXPECT_EQ(result.screen.substr(result.screen.size() - end.size()), end);
+  EXPECT_TRUE(result.screen.ends_with(end)) << result.screen.substr(result.screen.size() - std::min(result.screen.size(), end.size()));
   EXPECT_EQ(dir.read("VARSIN.DAT"), example);
   EXPECT_FALSE(dir.exists("VARSOUT.DAT"));
 }

@@ -57,6 +57,20 @@ inline std::string last_line(const std::string& screen) {
   return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
+// Waits until `fd` has output or `end` passes, then appends one read of it to `screen`.
+// False at the deadline, at the end of the output or on an error.
+inline bool read_more(int fd, std::string& screen, std::chrono::steady_clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  screen.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
 // A program running in `dir` on two pipes; the test writes its keyboard and reads its screen.
 class Running {
  public:
@@ -79,17 +93,10 @@ class Running {
   }
   // Reads the screen until `text` has appeared (true) or `seconds` have passed.
   bool wait_for(const std::string& text, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (screen.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{screen_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(screen_, buf, sizeof buf);
-      if (n <= 0) return false;
-      screen.append(buf, static_cast<size_t>(n));
-    }
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    while (screen.find(text) == std::string::npos)
+      if (!read_more(screen_, screen, end)) return false;
     return true;
   }
   // Waits for the end and gives the exit status, or 128 + signal; the rest of the screen

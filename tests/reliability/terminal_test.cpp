@@ -75,16 +75,8 @@ class OnTerminal {
   // Reads what the screen shows for `time`, or until `text` appears.
   bool read_until(const std::string& text, std::chrono::milliseconds time = 10000ms) {
     const auto end = std::chrono::steady_clock::now() + time;
-    while (text.empty() || screen.find(text, mark_) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      screen.append(buf, static_cast<size_t>(n));
-    }
+    while (text.empty() || screen.find(text, mark_) == std::string::npos)
+      if (!read_more(master_, screen, end)) return false;
     mark_ = screen.find(text, mark_) + text.size();
     return true;
   }
