@@ -1,0 +1,140 @@
+#pragma once
+// The companion's analysis of progress curves: the least-squares optimum of the
+// programs' objective, standard errors, profile-likelihood intervals, a verdict on what
+// the data determine, the combinations they do determine, and AICc. No input or output:
+// callers (the `kinetics` command, examples, tests) hand in curves and read a Result.
+//
+// This header is the contract the command and the batch front end are written against;
+// extend it, do not change the meaning of what is here without updating every caller.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kin::analysis {
+
+enum class ModelKind { growth, enzyme };
+
+// One of the six rate laws, named as the programs' users name them.
+struct ModelInfo {
+  std::string_view name;         // "varso", "brelkan", "querval", "fadriel", "pivraxen", "solkar"
+  std::string_view program;      // "VARSO"
+  ModelKind kind;
+  std::string_view rate_law;     // one line of text for `kinetics models`
+  std::string_view second;       // "X0", "CI" or "" when the model has no second concentration
+  std::vector<std::string> parameters;  // in the programs' order: {"KS", "YLD", "Umax"}
+  std::vector<std::string> units;       // the parameters' units, times in hours: {"mg/L", ...}
+  std::string_view data_file;    // "VARSIN.DAT"
+  std::string_view report_file;  // "VARSOUT.DAT"
+};
+
+std::span<const ModelInfo> models();
+// By name, any case ("VARSO" or "varso"); nullptr when there is no such model.
+const ModelInfo* find_model(std::string_view name);
+
+// One progress curve. Times are in hours (the caller converts), concentrations in the
+// programs' units. Observations at time 0 equal to S0 are dropped by the caller.
+struct Curve {
+  std::string label;  // the file name, or "file:column" for one column of several
+  double s0 = 0;
+  double second = 0;  // X0 or CI; 0 when the model has none
+  std::vector<double> t;
+  std::vector<double> c;
+};
+
+enum class Weighting { none, bisquare };
+
+struct Problem {
+  const ModelInfo* model = nullptr;
+  std::vector<Curve> curves;
+  // Per model parameter: common to all curves (true) or fitted per curve. Empty: all shared.
+  std::vector<bool> shared;
+  // Per model parameter: held at its start value (a negative guess in a data file). Empty: none.
+  std::vector<bool> fixed;
+  Weighting weighting = Weighting::none;
+};
+
+struct Options {
+  double level = 0.95;
+  // Start values per model parameter (programs' order), e.g. a data file's guesses or
+  // --start; empty: derived from the data.
+  std::vector<double> start;
+  bool programs_result = true;  // run the programs' simplex first (ER, MAXCNT as they do)
+  bool profiles = true;         // profile-likelihood intervals (the costly part)
+  double open_factor = 1e4;     // an end is open beyond open_factor x the estimate (or at 0)
+};
+
+enum class Termination { converged, iteration_limit, failed };
+enum class Verdict { determined, one_sided, not_determined };
+
+std::string_view to_string(Termination);  // "converged", "iteration limit", "failed"
+std::string_view to_string(Verdict);      // "determined", "one-sided", "not determined"
+
+// A profile interval; an open end has no value.
+struct Interval {
+  std::optional<double> lower, upper;
+};
+
+struct ParameterResult {
+  std::string name;  // "KS", or "KS[label]" for a per-curve parameter of a joint fit
+  std::string unit;
+  double value = 0;
+  std::optional<double> se;  // none where the Jacobian is singular in this direction
+  Interval profile;          // at RSS (1 + F(level; 1, n-p)/(n-p))
+  Interval profile_rsscrit;  // at the programs' RSSCRIT, for a side-by-side view of CONFINT
+  Verdict verdict = Verdict::not_determined;
+  bool fixed = false;
+};
+
+// A power product of parameters the data determine, e.g. "Umax/KS", "KM*KI".
+struct Combination {
+  std::string expression;
+  std::string unit;
+  double value = 0;
+  Interval interval;
+};
+
+struct CurveResult {
+  std::string label;
+  int n = 0;  // observations fitted
+  double rss = 0;
+  double s0 = 0, second = 0;
+};
+
+// The programs' own simplex result on the same objective.
+struct ProgramsResult {
+  std::vector<double> parameters;  // programs' order
+  double rss = 0;
+  Termination termination = Termination::failed;
+};
+
+struct Result {
+  Termination termination = Termination::failed;
+  std::string message;  // why, when not converged
+  int n = 0, p = 0;     // observations and free parameters
+  double rss = 0, aicc = 0;
+  std::optional<ProgramsResult> programs;
+  double rss_excess_percent = 0;  // programs' RSS above the optimum, in percent
+  std::vector<ParameterResult> parameters;
+  std::vector<std::vector<std::optional<double>>> correlation;  // p x p; none where undefined
+  std::vector<Combination> combinations;
+  std::vector<CurveResult> curves;
+};
+
+Result analyse(const Problem& problem, const Options& options);
+
+// The model's concentrations at the given times (hours) for one curve's settings and one
+// set of parameters (programs' order), solved to full precision: for plots and tests.
+std::vector<double> concentrations(const ModelInfo& model, std::span<const double> parameters,
+                                   double s0, double second, std::span<const double> t);
+
+// The extra-sum-of-squares F test of a nested pair: the simpler model (rss0, p0) inside the
+// richer (rss1, p1), n observations. Returns F and its upper-tail p-value.
+struct FTest {
+  double F = 0, p_value = 1;
+};
+FTest extra_sum_of_squares(double rss0, int p0, double rss1, int p1, int n);
+
+}  // namespace kin::analysis
