@@ -1,0 +1,21 @@
+// The kinetics command: one CLI11 app, one registration per subcommand. Each subcommand
+// runs from its callback and reports a status other than 0 by throwing CLI::RuntimeError.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/exit_status.hpp"
+#include "cli/models_command.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "kinetics: fit rate laws to progress curves, with profile intervals and a verdict on "
+      "what the data determine.",
+      "kinetics"};
+  app.require_subcommand(1);
+  app.fallthrough(false);
+
+  kin::cli::register_models(app);
+
+  return kin::cli::run_app(app, argc, argv);
+}
