@@ -1,8 +1,8 @@
 // The fast root search against the plain bracketing and bisection: the same SNEW to the
 // bit and the same convergence outcome for every model over a large seeded random set of
-// parameters, times, concentrations and S0 (zero, tiny, huge, negative), far fewer
-// evaluations on realistic data (measurements scattered around the root, on it and a few
-// doubles off it), and the open cases of the plain search.
+// parameters, times, concentrations and S0 (zero, tiny, huge, negative), at most a bound of
+// evaluations per observation on realistic data (measurements scattered around the root, on
+// it and a few doubles off it), and the open cases of the plain search.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "core/model/fast_search.hpp"
 #include "models/enzyme.hpp"
@@ -20,14 +22,25 @@
 namespace kin {
 namespace {
 
+// The six zero functions, each with the most evaluations per observation its fast search
+// may take on the ordinary fits below (measured: VARSO 25.4, BRELKAN 17.7, QUERVAL 6.1,
+// FADRIEL 5.3, PIVRAXEN 14.2, SOLKAR 13.6; the plain search takes 43 to 108).
 template <class M>
-struct Named;
-template <> struct Named<Varso> { static constexpr const char* name = "VARSO"; };
-template <> struct Named<Brelkan> { static constexpr const char* name = "BRELKAN"; };
-template <> struct Named<Querval> { static constexpr const char* name = "QUERVAL"; };
-template <> struct Named<Fadriel> { static constexpr const char* name = "FADRIEL"; };
-template <> struct Named<Pivraxen> { static constexpr const char* name = "PIVRAXEN"; };
-template <> struct Named<Solkar> { static constexpr const char* name = "SOLKAR"; };
+struct Model {
+  const char* name;
+  std::uint64_t seed;  // of its random sweeps
+  double most_per_observation;
+};
+
+constexpr auto MODELS = std::tuple{Model<Varso>{"VARSO", 1, 26},       Model<Brelkan>{"BRELKAN", 2, 18},
+                                   Model<Querval>{"QUERVAL", 3, 7},    Model<Fadriel>{"FADRIEL", 4, 6},
+                                   Model<Pivraxen>{"PIVRAXEN", 5, 15}, Model<Solkar>{"SOLKAR", 6, 14}};
+
+// Calls f(model) for each of the six, the zero function's type being model's.
+template <class F>
+void for_each_model(F f) {
+  std::apply([&](const auto&... model) { (f(model), ...); }, MODELS);
+}
 
 // Values of every magnitude the fit can meet, and the exact ones that open special cases.
 double any_value(std::mt19937_64& rng) {
@@ -68,48 +81,44 @@ Case random_case(std::mt19937_64& rng) {
 }
 
 template <class M>
-void expect_same(const Case& k, SolverState& plain_st, SolverState& fast_st, long& plain_evals,
-                 long& fast_evals) {
+void expect_same(const Model<M>& model, const Case& k, SolverState& plain_st, SolverState& fast_st,
+                 long& plain_evals, long& fast_evals) {
   const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
   const RootResult p = plain_search<M>(c, k.t, k.measured, k.S0, plain_st, nullptr);
   const RootResult f = fast_search<M>(c, k.t, k.measured, k.S0, fast_st);
   ASSERT_EQ(std::bit_cast<std::uint64_t>(p.SNEW), std::bit_cast<std::uint64_t>(f.SNEW))
-      << Named<M>::name << " " << k.text() << " plain " << p.SNEW << " fast " << f.SNEW;
-  ASSERT_EQ(p.converged, f.converged) << Named<M>::name << " " << k.text();
+      << model.name << " " << k.text() << " plain " << p.SNEW << " fast " << f.SNEW;
+  ASSERT_EQ(p.converged, f.converged) << model.name << " " << k.text();
   // The carried FY2 is the last bracketing step's in both.
   ASSERT_EQ(std::bit_cast<std::uint64_t>(plain_st.FY2), std::bit_cast<std::uint64_t>(fast_st.FY2))
-      << Named<M>::name << " " << k.text();
+      << model.name << " " << k.text();
   plain_evals += p.evaluations;
   fast_evals += f.evaluations;
 }
 
 template <class M>
-void random_sweep(std::uint64_t seed, int count) {
-  std::mt19937_64 rng(seed);
+void random_sweep(const Model<M>& model, int count) {
+  std::mt19937_64 rng(10 + model.seed);
   SolverState plain_st, fast_st;
   long pe = 0, fe = 0;
   for (int n = 0; n < count; ++n) {
     const Case k = random_case(rng);
-    expect_same<M>(k, plain_st, fast_st, pe, fe);
+    expect_same(model, k, plain_st, fast_st, pe, fe);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  EXPECT_LT(fe, pe) << Named<M>::name;
+  EXPECT_LT(fe, pe) << model.name;
 }
 
 TEST(FastSearch, SameResultAsPlainOverRandomExtremes) {
-  random_sweep<Varso>(11, 200000);
-  random_sweep<Brelkan>(12, 200000);
-  random_sweep<Querval>(13, 200000);
-  random_sweep<Fadriel>(14, 200000);
-  random_sweep<Pivraxen>(15, 200000);
-  random_sweep<Solkar>(16, 200000);
+  for_each_model([](const auto& model) { random_sweep(model, 200000); });
 }
 
 // Fits of ordinary size: measurements scattered 2.5% around the model curve, including
-// times where the substrate is used up. The fast search must agree and evaluate less.
+// times where the substrate is used up. The fast search must agree and stay within the
+// model's evaluations per observation.
 template <class M>
-void realistic_sweep(std::uint64_t seed, double& per_obs) {
-  std::mt19937_64 rng(seed);
+void realistic_sweep(const Model<M>& model) {
+  std::mt19937_64 rng(20 + model.seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   SolverState plain_st, fast_st;
   long pe = 0, fe = 0;
@@ -119,37 +128,28 @@ void realistic_sweep(std::uint64_t seed, double& per_obs) {
     k.S0 = std::pow(10.0, -1 + 4 * unit(rng));
     k.C2 = k.S0 * (0.01 + unit(rng));
     k.X = {k.S0 * (0.01 + unit(rng)), 0.05 + unit(rng), 0.01 + unit(rng)};
-    if (std::is_same_v<M, Querval> || std::is_same_v<M, Fadriel> || std::is_same_v<M, Pivraxen> ||
-        std::is_same_v<M, Solkar>) {
+    if (std::is_base_of_v<EnzymeModel, M>) {
       k.X[1] = M::NP == 2 ? k.S0 * (0.01 + unit(rng)) : k.S0 * (0.1 + 3 * unit(rng));
       k.X[M::NP - 1] = k.S0 * (0.01 + unit(rng));
     }
     k.t = 40 * unit(rng);
     const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
     SolverState scratch;
-    const double model = plain_search<M>(c, k.t, k.S0 / 2, k.S0, scratch, nullptr).SNEW;
+    const double on_curve = plain_search<M>(c, k.t, k.S0 / 2, k.S0, scratch, nullptr).SNEW;
     // Mostly scattered; some measurements on the root itself or a few doubles off it, where
     // the search starts inside the rounding zone and FY1 may round to zero.
-    k.measured = n % 10 == 0 ? model
-                 : n % 10 == 1 ? std::nextafter(model, n % 20 == 1 ? INFINITY : 0.0)
-                               : model * (1 + 0.05 * (unit(rng) - 0.5));
-    expect_same<M>(k, plain_st, fast_st, pe, fe);
+    k.measured = n % 10 == 0 ? on_curve
+                 : n % 10 == 1 ? std::nextafter(on_curve, n % 20 == 1 ? INFINITY : 0.0)
+                               : on_curve * (1 + 0.05 * (unit(rng) - 0.5));
+    expect_same(model, k, plain_st, fast_st, pe, fe);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  per_obs = static_cast<double>(fe) / count;
-  EXPECT_LT(fe, pe) << Named<M>::name;
+  EXPECT_LE(static_cast<double>(fe) / count, model.most_per_observation) << model.name;
+  EXPECT_LT(fe, pe / 2) << model.name;
 }
 
 TEST(FastSearch, SameResultAsPlainOnOrdinaryFits) {
-  double v, b, q, f, p, s;
-  realistic_sweep<Varso>(21, v);
-  realistic_sweep<Brelkan>(22, b);
-  realistic_sweep<Querval>(23, q);
-  realistic_sweep<Fadriel>(24, f);
-  realistic_sweep<Pivraxen>(25, p);
-  realistic_sweep<Solkar>(26, s);
-  std::printf("evaluations per observation: VARSO %.2f BRELKAN %.2f QUERVAL %.2f FADRIEL %.2f "
-              "PIVRAXEN %.2f SOLKAR %.2f\n", v, b, q, f, p, s);
+  for_each_model([](const auto& model) { realistic_sweep(model); });
 }
 
 // The open cases of the plain search, each at its boundary.
@@ -182,12 +182,7 @@ TEST(FastSearch, OpenCasesEndAsThePlainSearchDoes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     SolverState ps, fs;
-    expect_same<Varso>(row.k, ps, fs, pe, fe);
-    expect_same<Brelkan>(row.k, ps, fs, pe, fe);
-    expect_same<Querval>(row.k, ps, fs, pe, fe);
-    expect_same<Fadriel>(row.k, ps, fs, pe, fe);
-    expect_same<Pivraxen>(row.k, ps, fs, pe, fe);
-    expect_same<Solkar>(row.k, ps, fs, pe, fe);
+    for_each_model([&](const auto& model) { expect_same(model, row.k, ps, fs, pe, fe); });
   }
 }
 
