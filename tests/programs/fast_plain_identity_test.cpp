@@ -1,12 +1,12 @@
 // Whole scripted runs of every bundled example, in process, once with the fast root search
 // and once with the plain bisection: the screens and the report files are identical byte
 // for byte, with and without bisquare weighting and with debug output on, and the fast
-// search stays within 7 zero-function evaluations per observation on average.
+// search stays within 6 or 7 zero-function evaluations per observation on each example.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <map>
 #include <string>
 
 #include "core/fit/run.hpp"
@@ -14,25 +14,15 @@
 #include "core/records/units.hpp"
 #include "models/variants.hpp"
 #include "support/program_run.hpp"
+#include "support/programs.hpp"
 
 namespace kin {
 namespace {
 
+using test::all_programs;
+using test::Program;
 using test::ScratchDir;
-using test::source_file;
-
-struct Program {
-  const Variant* variant;
-  const char* dir;
-  const char* data_file;
-  const char* report_file;
-};
-
-const Program PROGRAMS[] = {
-    {&VARSO, "varso", "VARSIN.DAT", "VARSOUT.DAT"},     {&BRELKAN, "brelkan", "BRELIN.DAT", "BRELOUT.DAT"},
-    {&QUERVAL, "querval", "QUERVAL.DAT", "QUERVOUT.DAT"}, {&FADRIEL, "fadriel", "FADRIN.DAT", "FADROUT.DAT"},
-    {&PIVRAXEN, "pivraxen", "PIVRIN.DAT", "PIVROUT.DAT"}, {&SOLKAR, "solkar", "SOLKIN.DAT", "SOLKOUT.DAT"},
-};
+using test::selection_of;
 
 struct Outcome {
   int status;
@@ -70,20 +60,19 @@ TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
   };
   // The weighting and debug entries of each menu; the debug run uses the plain search
   // throughout, so it shows that the switch changes nothing there either.
-  for (const Program& p : PROGRAMS) {
-    const bool solkar = p.variant == &SOLKAR, pivraxen = p.variant == &PIVRAXEN;
+  for (const Program& p : all_programs()) {
+    const std::string bisquare = p.variant->weight_letter_is_b ? "B" : "Y";
     const Script scripts[] = {
         {"as bundled", ""},
-        {"bisquare weighting", solkar ? "9\nB\n" : pivraxen ? "11\nY\n" : "12\nY\n"},
-        {"debug output", solkar ? "11\nY\n" : pivraxen ? "12\nY\n" : "13\nY\n"},
+        {"bisquare weighting", std::to_string(selection_of(p, Role::WEIGHT)) + "\n" + bisquare + "\n"},
+        {"debug output", std::to_string(selection_of(p, Role::DEBUG)) + "\nY\n"},
     };
     for (const Script& s : scripts) {
-      SCOPED_TRACE(std::string(p.dir) + ", " + s.what);
-      const std::string example = source_file(std::string("examples/") + p.dir + "/" + p.data_file);
-      ASSERT_FALSE(example.empty());
+      SCOPED_TRACE(p.name + ", " + s.what);
+      ASSERT_FALSE(p.example.empty());
       ScratchDir fast_dir, plain_dir;
-      fast_dir.write(p.data_file, example);
-      plain_dir.write(p.data_file, example);
+      fast_dir.write(p.data_file, p.example);
+      plain_dir.write(p.data_file, p.example);
       const Outcome fast = run_in(p, fast_dir, keys(s.menu), true);
       const Outcome plain = run_in(p, plain_dir, keys(s.menu), false);
       EXPECT_EQ(fast.status, 0) << fast.screen;
@@ -96,21 +85,23 @@ TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
   }
 }
 
-// The cost of the fast search over whole runs of the bundled examples, counted by ERROR.
+// The cost of the fast search over whole runs of the bundled examples, counted by ERROR:
+// the searches of a run and the zero-function evaluations each takes on average
+// (measured: VARSO 3332 searches of 6.66, BRELKAN 2480 of 6.81, QUERVAL 2880 of 5.87,
+// FADRIEL 1640 of 5.86, PIVRAXEN 2120 of 5.92, SOLKAR 2260 of 5.90).
 TEST(FastPlainIdentity, FastSearchNeedsAtMostSevenEvaluationsPerObservation) {
-  long searches = 0, evaluations = 0;
-  for (const Program& p : PROGRAMS) {
+  const std::map<std::string, double> most_per_search = {{"varso", 7},    {"brelkan", 7},  {"querval", 6},
+                                                         {"fadriel", 6},  {"pivraxen", 6}, {"solkar", 6}};
+  for (const Program& p : all_programs()) {
     ScratchDir dir;
-    dir.write(p.data_file, source_file(std::string("examples/") + p.dir + "/" + p.data_file));
+    dir.write(p.data_file, p.example);
     const long s0 = search_counters().searches, e0 = search_counters().evaluations;
-    run_in(p, dir, keys(""), true);
-    const long s = search_counters().searches - s0, e = search_counters().evaluations - e0;
-    ASSERT_GT(s, 0) << p.dir;
-    std::printf("%-9s %8ld searches %6.2f evaluations each\n", p.dir, s, double(e) / s);
-    searches += s;
-    evaluations += e;
+    const Outcome run = run_in(p, dir, keys(""), true);
+    const long searches = search_counters().searches - s0, evaluations = search_counters().evaluations - e0;
+    EXPECT_EQ(run.status, 0) << p.name;
+    ASSERT_GT(searches, 0) << p.name;
+    EXPECT_LE(double(evaluations) / searches, most_per_search.at(p.name)) << p.name;
   }
-  EXPECT_LE(double(evaluations) / searches, 7.0);
 }
 
 }  // namespace

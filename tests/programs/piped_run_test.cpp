@@ -10,29 +10,17 @@
 #include <string>
 
 #include "support/program_run.hpp"
+#include "support/programs.hpp"
 
 namespace kin {
 namespace {
 
+using test::all_programs;
 using test::crlf;
+using test::Program;
 using test::run_program;
 using test::ScratchDir;
 using test::source_file;
-
-struct Program {
-  const char* name;
-  const char* data_file;
-  const char* report_file;
-  const char* np;  // columns 7 to 11 of the settings record
-};
-
-const Program PROGRAMS[] = {
-    {"varso", "VARSIN.DAT", "VARSOUT.DAT", "    3"},     {"brelkan", "BRELIN.DAT", "BRELOUT.DAT", "    3"},
-    {"querval", "QUERVAL.DAT", "QUERVOUT.DAT", "    3"}, {"fadriel", "FADRIN.DAT", "FADROUT.DAT", "    3"},
-    {"pivraxen", "PIVRIN.DAT", "PIVROUT.DAT", "    3"}, {"solkar", "SOLKIN.DAT", "SOLKOUT.DAT", "    2"},
-};
-
-std::string example_of(const Program& p) { return source_file(std::string("examples/") + p.name + "/" + p.data_file); }
 
 std::string script(const char* line_end) {
   std::string s = std::string(line_end) + "99" + line_end;
@@ -41,14 +29,14 @@ std::string script(const char* line_end) {
 }
 
 TEST(PipedRun, EveryProgramFitsItsExampleAndWritesItsReport) {
-  for (const Program& p : PROGRAMS)
+  for (const Program& p : all_programs())
     for (const char* line_end : {"\n", "\r\n"}) {
       ScratchDir dir;
-      const std::string example = example_of(p);
+      const std::string& example = p.example;
       ASSERT_FALSE(example.empty()) << p.name;
       dir.write(p.data_file, example);
       auto result = run_program(p.name, dir, script(line_end));
-      const std::string where = std::string(p.name) + (line_end[0] == '\r' ? " with CR LF" : " with LF");
+      const std::string where = p.name + (line_end[0] == '\r' ? " with CR LF" : " with LF");
       EXPECT_EQ(result.status, 0) << where << "\n" << result.screen;
       EXPECT_NE(result.screen.find("\r\n ENTER YOUR SELECTION HERE (X): "), std::string::npos) << where;
       EXPECT_NE(result.screen.find("  STARTING ERROR FUNCTION VALUE: "), std::string::npos) << where;
@@ -64,10 +52,10 @@ TEST(PipedRun, EveryProgramFitsItsExampleAndWritesItsReport) {
 }
 
 TEST(PipedRun, TheSavedFileHoldsTheProgramsParameterCount) {
-  for (const Program& p : PROGRAMS) {
+  for (const Program& p : all_programs()) {
     ScratchDir dir;
-    const std::string example = example_of(p);
-    ASSERT_EQ(example.substr(6, 5), p.np) << p.name;
+    const std::string& example = p.example;
+    ASSERT_EQ(example.substr(6, 5), "    " + std::to_string(p.variant->model.NP)) << p.name;
     std::string seven = example;
     seven.replace(6, 5, "    7");
     dir.write(p.data_file, seven);
@@ -89,7 +77,7 @@ std::string after_banner(const std::string& screen) {
 
 TEST(PipedRun, ABadDataFileStopsTheRunBeforeTheMenu) {
   ScratchDir dir;
-  std::string example = example_of(PROGRAMS[5]);
+  std::string example = source_file("examples/solkar/SOLKIN.DAT");
   const std::string shortened = example.substr(0, example.rfind("\r\n", example.size() - 3) + 2);  // last record gone
   dir.write("SOLKIN.DAT", shortened);
   auto result = run_program("solkar", dir, script("\n"));
@@ -104,7 +92,7 @@ TEST(PipedRun, ABadDataFileStopsTheRunBeforeTheMenu) {
 
 TEST(PipedRun, EndOfInputInTheMenuLeavesTheFileAsItWas) {
   ScratchDir dir;
-  const std::string example = example_of(PROGRAMS[0]);
+  const std::string example = source_file("examples/varso/VARSIN.DAT");
   dir.write("VARSIN.DAT", example);
   auto result = run_program("varso", dir, "\n4\n");
   EXPECT_EQ(result.status, 2);
@@ -117,7 +105,7 @@ TEST(PipedRun, EndOfInputInTheMenuLeavesTheFileAsItWas) {
 
 TEST(PipedRun, AFailedSaveEndsTheRunBeforeTheFit) {
   ScratchDir dir;
-  const std::string example = example_of(PROGRAMS[0]);
+  const std::string example = source_file("examples/varso/VARSIN.DAT");
   dir.write("VARSIN.DAT", example);
   // The program inherits a file size limit of zero bytes: the data file still loads, but
   // its replacement cannot be written.

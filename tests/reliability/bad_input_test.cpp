@@ -111,10 +111,7 @@ TEST_P(BadInput, TwoValuesOnOneLineTakeTheFirst) {
   const Program& p = GetParam();
   ScratchDir dir;
   dir.write(p.data_file, p.example);
-  int s0 = 0;
-  for (const Selection& s : p.variant->selections)
-    if (s.role == Role::S0) s0 = s.number;
-  const ProgramResult r = run_program(p.name, dir, "\n" + std::to_string(s0) + "\n1,2\n");
+  const ProgramResult r = run_program(p.name, dir, "\n" + std::to_string(selection_of(p, Role::S0)) + "\n1,2\n");
   const std::string label = "THE INITIAL SUBSTRATE CONC. (MG/L)       :     1.000    \r\n";
   EXPECT_NE(r.screen.rfind(label), std::string::npos) << p.name;
   EXPECT_EQ(r.status, 2);

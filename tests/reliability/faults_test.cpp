@@ -64,19 +64,8 @@ std::vector<std::string> names(std::vector<std::string> v) {
   return v;
 }
 
-int selection_of(const Program& p, Role role) {
-  for (const Selection& s : p.variant->selections)
-    if (s.role == role) return s.number;
-  return 0;
-}
-
-const std::vector<Program>& programs() {
-  static const std::vector<Program> all = all_programs();
-  return all;
-}
-
 TEST(Faults, WorkingFolderThatCannotBeWritten) {
-  for (const Program& p : programs()) {
+  for (const Program& p : all_programs()) {
     // The data file cannot be saved: the run ends at 99, before the fit.
     {
       ScratchDir dir;
@@ -122,7 +111,7 @@ TEST(Faults, ReportFileThatCannotBeWritten) {
        [](const ScratchDir& d, const std::string& f) { std::filesystem::create_symlink("/dev/full", d.file(f)); },
        " *** CANNOT WRITE THE REPORT FILE "},
   };
-  for (const Program& p : programs())
+  for (const Program& p : all_programs())
     for (const Case& c : cases) {
       const std::string where = p.name + ", report file is " + c.what;
       ScratchDir dir;
@@ -140,7 +129,7 @@ TEST(Faults, ReportFileThatCannotBeWritten) {
 // A disk that fills up while the report is written (a file size limit): the earlier
 // report stays whole.
 TEST(Faults, DiskFullDuringTheReportKeepsTheEarlierReport) {
-  for (const Program& p : programs()) {
+  for (const Program& p : all_programs()) {
     ScratchDir dir;
     dir.write(p.data_file, p.example);
     const std::string earlier = "THE REPORT OF AN EARLIER RUN\r\n";
@@ -174,7 +163,7 @@ TEST(Faults, DataFileThatCannotBeRead) {
       {"a link to a full disk", [](const ScratchDir& d, const std::string& f) { std::filesystem::create_symlink("/dev/full", d.file(f)); }},
       {"a named pipe nobody writes to", [](const ScratchDir& d, const std::string& f) { mkfifo(d.file(f).c_str(), 0644); }},
   };
-  for (const Program& p : programs())
+  for (const Program& p : all_programs())
     for (const Case& c : cases) {
       const std::string where = p.name + ", data file is " + c.what;
       ScratchDir dir;
@@ -192,7 +181,7 @@ TEST(Faults, DataFileThatCannotBeRead) {
 
 TEST(Faults, DataFileWithoutReadPermission) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from reading";
-  const Program& p = programs()[0];
+  const Program& p = all_programs()[0];
   ScratchDir dir;
   dir.write(p.data_file, p.example);
   chmod(dir.file(p.data_file).c_str(), 0);
@@ -209,7 +198,7 @@ TEST(Faults, SignalAtAPauseOrAPrompt) {
     std::string typed;
     std::string shown;  // what the screen shows when the program waits
   };
-  for (const Program& p : {programs()[0], programs()[5]})
+  for (const Program& p : {all_programs()[0], all_programs()[5]})
     for (const Case& c : {Case{"banner pause", "", "Press <Enter> to continue . . .\r\n"},
                           Case{"selection prompt", "\n", "ENTER YOUR SELECTION HERE (X): "},
                           Case{"data entry", "\n" + std::to_string(selection_of(p, Role::ENTER)) + "\n",

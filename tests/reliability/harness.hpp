@@ -1,6 +1,6 @@
 #pragma once
-// What the reliability tests share: the six programs with their files, the listing of a
-// working folder, and a program started on pipes that the test keeps open (for signals).
+// What the reliability tests share: the six programs, the listing of a working folder, and
+// a program started on pipes that the test keeps open (for signals).
 
 #include <poll.h>
 #include <signal.h>
@@ -8,38 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "models/variants.hpp"
 #include "support/program_run.hpp"
+#include "support/programs.hpp"
 
 namespace kin::test {
-
-struct Program {
-  const Variant* variant;
-  std::string name;  // lower-case binary name
-  std::string data_file;
-  std::string report_file;
-  std::string example;  // the example input data file
-};
-
-inline void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-
-inline std::vector<Program> all_programs() {
-  std::vector<Program> out;
-  for (const Variant* v : ALL_VARIANTS) {
-    std::string name = v->name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out.push_back({v, name, v->data_file, v->report_file,
-                   source_file("examples/" + name + "/" + v->data_file)});
-  }
-  return out;
-}
 
 // The names in a folder, sorted.
 inline std::vector<std::string> listing(const std::string& folder) {

@@ -112,12 +112,6 @@ class OnTerminal {
 
 const char PAUSE[] = "Press <Enter> to continue . . .";
 
-int view_selection(const Program& p) {
-  for (const Selection& s : p.variant->selections)
-    if (s.role == Role::VIEW) return s.number;
-  return 0;
-}
-
 // Each test starts the program on a terminal and finds it waiting at the banner's pause,
 // with the keys taken one by one.
 class Terminal : public ::testing::TestWithParam<Program> {
@@ -146,7 +140,7 @@ TEST_P(Terminal, PauseHidesTypedKeysEndsOnEnterAndCtrlCRestoresTheModes) {
   ASSERT_TRUE(run->read_until("ENTER YOUR SELECTION HERE (X): ")) << run->screen;
   EXPECT_TRUE(same_modes(run->modes(), before)) << "modes after the banner's pause";
   // The view of the data set ends in the same pause; Ctrl-C there ends the program.
-  run->type(std::to_string(view_selection(p)) + "\r");
+  run->type(std::to_string(selection_of(p, Role::VIEW)) + "\r");
   ASSERT_TRUE(run->read_until(PAUSE)) << run->screen;
   ASSERT_TRUE(run->wait_for_raw_keys());
   run->type("\x03");

@@ -1,0 +1,28 @@
+#include "support/programs.hpp"
+
+#include <cctype>
+
+#include "support/program_run.hpp"
+
+namespace kin::test {
+
+const std::vector<Program>& all_programs() {
+  static const std::vector<Program> all = [] {
+    std::vector<Program> out;
+    for (const Variant* v : ALL_VARIANTS) {
+      std::string name = v->name;
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      out.push_back({v, name, v->data_file, v->report_file, source_file("examples/" + name + "/" + v->data_file)});
+    }
+    return out;
+  }();
+  return all;
+}
+
+int selection_of(const Program& p, Role role) {
+  for (const Selection& s : p.variant->selections)
+    if (s.role == role) return s.number;
+  return 0;
+}
+
+}  // namespace kin::test
