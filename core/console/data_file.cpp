@@ -78,6 +78,13 @@ void parse_data_file(RunState& run, LineSource& source, const std::string& name)
     in.refuse(std::to_string(nobs) + " OBSERVATIONS ARE MORE THAN THE TABLE HOLDS (" + std::to_string(MAXOBS) + ")");
   if (nvar > MAXVAR)
     in.refuse(std::to_string(nvar) + " VARIABLES ARE MORE THAN THE TABLE HOLDS (" + std::to_string(MAXVAR) + ")");
+  // Counts no data set can have would save a file without its observations: a negative
+  // NOBS, or fewer variables than the time and one concentration (a file of blank lines
+  // reads as all zeros).
+  if (nobs < 0) in.refuse(std::to_string(nobs) + " OBSERVATIONS: THE NUMBER CANNOT BE NEGATIVE");
+  if (nvar < MINVAR)
+    in.refuse(std::to_string(nvar) + " VARIABLES ARE FEWER THAN AN OBSERVATION HOLDS (" + std::to_string(MINVAR) +
+              ": THE TIME AND A CONCENTRATION)");
   run.fit.NOBS = nobs;
   run.NP = np;
   run.fit.NVAR = nvar;
@@ -89,7 +96,7 @@ void parse_data_file(RunState& run, LineSource& source, const std::string& name)
     *value = in.real(1, 15, 6, "A REAL NUMBER");
   }
 
-  if (nobs <= 0 || nvar <= 0) return;
+  if (nobs == 0) return;
   const size_t width = static_cast<size_t>(v.obs_width);
   const int count = nobs * nvar;
   for (int k = 0; k < count; ++k) {

@@ -11,9 +11,6 @@
 namespace kin {
 namespace {
 
-// The smallest count that still fits the five columns of the settings record.
-constexpr int MIN_COUNT = -9999;
-
 double* real_of(RunState& run, Role role) {
   switch (role) {
     case Role::S0: return &run.fit.S0;
@@ -56,19 +53,35 @@ std::vector<Item> items_of(RunState& run, std::span<const Role> roles) {
   return items;
 }
 
-// A count typed at the menu, refused with a message when the table or the file cannot hold it.
-void read_count(Console& con, int& count, int limit, const char* refusal) {
-  int value = con.keyboard.read_integer();
-  if (value > limit) {
-    write(con.screen, refusal);
+// A count typed at the menu, refused with a message when the table cannot hold it or no
+// data set can have it; the previous value is kept then.
+struct CountLimits {
+  int least, most;
+  const char* too_few;   // format of the refusal below `least`
+  const char* too_many;  // format of the refusal above `most`
+};
+
+void read_count(Console& con, int& count, const CountLimits& limits) {
+  const int value = con.keyboard.read_integer();
+  if (value < limits.least) {
+    write(con.screen, limits.too_few);
     return;
   }
-  if (value < MIN_COUNT) {
-    write(con.screen, "(1X,'THE NUMBER IS TOO SMALL FOR THE INPUT DATA FILE: IT IS NOT CHANGED')");
+  if (value > limits.most) {
+    write(con.screen, limits.too_many);
     return;
   }
   count = value;
 }
+
+// A data set may have no observations yet (the fit then refuses to start), but every
+// observation holds at least the time and one concentration.
+const CountLimits OBSERVATIONS{0, MAXOBS,
+                               "(1X,'THE NUMBER OF OBSERVATIONS CANNOT BE NEGATIVE: THE NUMBER IS NOT CHANGED')",
+                               "(1X,'THE TABLE HOLDS AT MOST 100 OBSERVATIONS: THE NUMBER IS NOT CHANGED')"};
+const CountLimits VARIABLES{MINVAR, MAXVAR,
+                            "(1X,'AN OBSERVATION HOLDS AT LEAST 2 VARIABLES: THE NUMBER IS NOT CHANGED')",
+                            "(1X,'THE TABLE HOLDS AT MOST 10 VARIABLES: THE NUMBER IS NOT CHANGED')"};
 
 void view_data(RunState& run, Console& con) {
   write(con.screen, "(1X,3(6X,'X',11X,'Y',6X),/,1X,6(2X,11('-')))");
@@ -99,12 +112,11 @@ void act(RunState& run, Console& con, const Selection& s) {
   switch (s.role) {
     case Role::NOBS:
       write(con.screen, s.prompt);
-      read_count(con, run.fit.NOBS, MAXOBS,
-                 "(1X,'THE TABLE HOLDS AT MOST 100 OBSERVATIONS: THE NUMBER IS NOT CHANGED')");
+      read_count(con, run.fit.NOBS, OBSERVATIONS);
       return;
     case Role::NVAR:
       write(con.screen, s.prompt);
-      read_count(con, run.fit.NVAR, MAXVAR, "(1X,'THE TABLE HOLDS AT MOST 10 VARIABLES: THE NUMBER IS NOT CHANGED')");
+      read_count(con, run.fit.NVAR, VARIABLES);
       return;
     case Role::NP:
       write(con.screen, s.prompt);

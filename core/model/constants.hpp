@@ -11,6 +11,8 @@ constexpr double single(float value) { return static_cast<double>(value); }
 inline constexpr int MAXPAR = 10;
 inline constexpr int MAXOBS = 100;
 inline constexpr int MAXVAR = 10;
+// The fewest variables of an observation: the time and one concentration.
+inline constexpr int MINVAR = 2;
 
 // Run sequence and simplex search.
 inline constexpr int MAXCNT = 500;

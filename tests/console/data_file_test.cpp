@@ -230,15 +230,16 @@ TEST(DataFile, LoadingReadsOnlyWhatTheCountsAnnounce) {
   EXPECT_EQ(run.WEIGHT, ' ');
   EXPECT_EQ(run.fit.DATA[0][1], 2.0);
 
-  // Zero or negative counts read no observations and leave the table as it was.
-  for (const char* settings : {"     0    3    2HN", "    -3    3    2HN", "     2    3    0HN", "     2    3   -1HN"}) {
+  // No observations: none is read and the table stays as it was; the counts are saved as loaded.
+  {
+    const std::string settings = "     0    3    2HN";
     RunState r(VARSO);
     r.fit.DATA[0][0] = 9.0;
-    StringLineSource source(std::string(settings) + "\n 1.\n 2.\n 3.\n 4.\n 5.\n");
+    StringLineSource source(settings + "\n 1.\n 2.\n 3.\n 4.\n 5.\n");
     parse_data_file(r, source, "VARSIN.DAT");
-    EXPECT_EQ(r.fit.DATA[0][0], 9.0) << settings;
+    EXPECT_EQ(r.fit.DATA[0][0], 9.0);
     r.NP = 3;
-    EXPECT_EQ(data_file_text(r).substr(0, 18), settings);  // the counts are saved as loaded
+    EXPECT_EQ(data_file_text(r).substr(0, 18), settings);
   }
 
   // The full table: 100 observations of 10 variables.
@@ -278,6 +279,15 @@ TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
        "@, RECORD 1: 101 OBSERVATIONS ARE MORE THAN THE TABLE HOLDS (100)", true},
       {"too many variables", "     2    3   11HN\n", "@, RECORD 1: 11 VARIABLES ARE MORE THAN THE TABLE HOLDS (10)",
        true},
+      {"negative observations", "    -1    3    2HN\n" + std::string(" 1.\n"),
+       "@, RECORD 1: -1 OBSERVATIONS: THE NUMBER CANNOT BE NEGATIVE", true},
+      {"one variable", "     2    3    1HN\n",
+       "@, RECORD 1: 1 VARIABLES ARE FEWER THAN AN OBSERVATION HOLDS (2: THE TIME AND A CONCENTRATION)", true},
+      {"negative variables", "     2    3   -1HN\n",
+       "@, RECORD 1: -1 VARIABLES ARE FEWER THAN AN OBSERVATION HOLDS (2: THE TIME AND A CONCENTRATION)", true},
+      // Blank lines read as zeros: no variables.
+      {"blank lines", "\n\n\n\n\n\n\n",
+       "@, RECORD 1: 0 VARIABLES ARE FEWER THAN AN OBSERVATION HOLDS (2: THE TIME AND A CONCENTRATION)", true},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

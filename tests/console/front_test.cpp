@@ -110,7 +110,7 @@ TEST(Front, SaveThenTimesInHours) {
   }
 }
 
-// Counts the table or the settings record cannot hold are refused with one line and the
+// Counts the table cannot hold or no data set can have are refused with one line and the
 // old value kept; everything else is stored as typed and saved.
 TEST(Front, CountsBeyondTheTable) {
   struct Case {
@@ -124,12 +124,15 @@ TEST(Front, CountsBeyondTheTable) {
       {"1\n101\n", " THE TABLE HOLDS AT MOST 100 OBSERVATIONS: THE NUMBER IS NOT CHANGED", 2, 2},
       {"1\n100\n", "", 100, 2},
       {"1\n61\n", "", 61, 2},
-      {"1\n-9999\n", "", -9999, 2},
-      {"1\n-10000\n", " THE NUMBER IS TOO SMALL FOR THE INPUT DATA FILE: IT IS NOT CHANGED", 2, 2},
+      {"1\n0\n", "", 0, 2},
+      {"1\n-1\n", " THE NUMBER OF OBSERVATIONS CANNOT BE NEGATIVE: THE NUMBER IS NOT CHANGED", 2, 2},
+      {"1\n-10000\n", " THE NUMBER OF OBSERVATIONS CANNOT BE NEGATIVE: THE NUMBER IS NOT CHANGED", 2, 2},
       {"3\n11\n", " THE TABLE HOLDS AT MOST 10 VARIABLES: THE NUMBER IS NOT CHANGED", 2, 2},
       {"3\n10\n", "", 2, 10},
-      {"3\n-3\n", "", 2, -3},
-      {"3\n-10000\n", " THE NUMBER IS TOO SMALL FOR THE INPUT DATA FILE: IT IS NOT CHANGED", 2, 2},
+      {"3\n2\n", "", 2, 2},
+      {"3\n1\n", " AN OBSERVATION HOLDS AT LEAST 2 VARIABLES: THE NUMBER IS NOT CHANGED", 2, 2},
+      {"3\n0\n", " AN OBSERVATION HOLDS AT LEAST 2 VARIABLES: THE NUMBER IS NOT CHANGED", 2, 2},
+      {"3\n-3\n", " AN OBSERVATION HOLDS AT LEAST 2 VARIABLES: THE NUMBER IS NOT CHANGED", 2, 2},
   };
   for (const Case& c : cases) {
     Front f(VARSO, varso_file(2, 2, "HN", 2), std::string(c.keys) + "99\n");
@@ -156,18 +159,20 @@ TEST(Front, EntryWithNoObservations) {
   EXPECT_EQ(f.saved(), crlf("     0    3    2HN\n" + VARSO_VALUES));
 }
 
-// NVAR = 1: only column 1 is cleared, both values of every row are still asked, and the
-// save writes only the times, two a record.
-TEST(Front, EntryAndSaveWithOneVariable) {
-  Front f(VARSO, varso_file(3, 2, "HN", 3), "3\n1\n11\n1.5\n7\n2.5\n8\n3.5\n9\n99\n");
-  f.run.fit.DATA[3][1] = 42.0;  // column 2 of a row the entry does not reach
+// NVAR = 3: the entry clears the three columns of every row and asks only for the time and
+// the concentration; the save packs the nine values two a record, column 3 as zeros.
+TEST(Front, EntryAndSaveWithThreeVariables) {
+  Front f(VARSO, varso_file(3, 2, "HN", 3), "3\n3\n11\n1.5\n7\n2.5\n8\n3.5\n9\n99\n");
+  f.run.fit.DATA[3][2] = 42.0;  // column 3 of a row beyond NOBS
   f.go();
   EXPECT_NE(f.screen().find(SELECT + "+ENTER X( 1)(REAL NUMBER WITH DECIMAL): +ENTER Y( 1)(REAL NUMBER WITH "
                                      "DECIMAL): +ENTER X( 2)"),
             std::string::npos);
   EXPECT_EQ(f.run.fit.DATA[2][1], 9.0);
-  EXPECT_EQ(f.run.fit.DATA[3][1], 42.0);
-  EXPECT_EQ(f.saved(), crlf("     3    3    1HN\n" + VARSO_VALUES + "    1.500       2.500    \n    3.500    \n"));
+  EXPECT_EQ(f.run.fit.DATA[3][2], 0.0);
+  EXPECT_EQ(f.saved(), crlf("     3    3    3HN\n" + VARSO_VALUES +
+                            "    1.500       7.000    \n   0.0000E+00   2.500    \n    8.000      0.0000E+00\n"
+                            "    3.500       9.000    \n   0.0000E+00\n"));
 }
 
 // The 100th entry prompt shows two asterisks; rows 61 to 100 are saved.
