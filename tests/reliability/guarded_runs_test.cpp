@@ -22,12 +22,6 @@ std::string script(const std::string& typed) {
   return s;
 }
 
-int selection_of(const Program& p, Role role) {
-  for (const Selection& s : p.variant->selections)
-    if (s.role == role) return s.number;
-  return 0;
-}
-
 // The report that closes a transcript (it may follow an open prompt on the same line).
 std::string closing_report(const std::string& screen) {
   const std::string line = last_line(screen);
@@ -53,11 +47,6 @@ std::string with_count(const std::string& file, size_t first, int count) {
   return f;
 }
 
-const std::vector<Program>& programs() {
-  static const std::vector<Program> all = all_programs();
-  return all;
-}
-
 // A count below what a data set can be is refused at the menu: the message follows the
 // prompt, the settings screen comes back unchanged, and the save at 99 writes the file as
 // it was (the examples are files the programs wrote themselves).
@@ -74,7 +63,7 @@ TEST(GuardedRuns, CountsRefusedAtTheMenu) {
       {Role::NVAR, "0", " AN OBSERVATION HOLDS AT LEAST 2 VARIABLES: THE NUMBER IS NOT CHANGED"},
       {Role::NVAR, "-1", " AN OBSERVATION HOLDS AT LEAST 2 VARIABLES: THE NUMBER IS NOT CHANGED"},
   };
-  for (const Program& p : programs())
+  for (const Program& p : all_programs())
     for (const Case& c : cases) {
       const std::string where = p.name + ", selection " + std::to_string(selection_of(p, c.role)) + ", " + c.typed;
       ScratchDir dir;
@@ -110,7 +99,7 @@ TEST(GuardedRuns, CountsRefusedAtLoading) {
       {"NVAR 0", 11, 0, too_few_variables},
       {"NVAR -1", 11, -1, too_few_variables},
   };
-  for (const Program& p : programs()) {
+  for (const Program& p : all_programs()) {
     std::vector<std::pair<std::string, std::string>> files;  // what, expected report
     for (const Case& c : cases)
       files.emplace_back(with_count(p.example, c.first, c.count),
