@@ -13,7 +13,8 @@ constexpr const char* T2 = "(5X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10
 
 class Intervals {
  public:
-  Intervals(RunState& run, OutUnit& report, Console& con) : r_(run), report_(report), con_(con) {}
+  Intervals(RunState& run, OutUnit& report, Console& con, long guard)
+      : r_(run), report_(report), con_(con), guard_(guard) {}
 
   void run() {
     const int NP = r_.NP;
@@ -41,15 +42,25 @@ class Intervals {
       Vector& XL = r_.XC;
       for (int J = 0; J < NP; ++J) XU[J] = XL[J] = r_.X[J];
       if (r_.IFLAG[I] == 1) continue;
+      bool lower_found = true;
       if (!perfect) {
         upper(I, XU);
-        lower(I, XL);
+        lower_found = lower(I, XL);
       }  // a perfect fit: any change raises the RSS above 0, the interval is the point itself
-      if (XU[I] > 0.0)
+      if (!lower_found) {
+        // Only the guard ends a downward search without a bound.
+        if (XU[I] > 0.0)
+          write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ','NO CONVERGENCE','  ',G12.4)",
+                {I + 1, r_.X[I], XU[I]});
+        else
+          write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ','NO CONVERGENCE','  ','NO CONVERGENCE')",
+                {I + 1, r_.X[I]});
+      } else if (XU[I] > 0.0) {
         write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ',G12.4)", {I + 1, r_.X[I], XL[I], XU[I]});
-      else
+      } else {
         write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ','NO CONVERGENCE')",
               {I + 1, r_.X[I], XL[I]});
+      }
     }
   }
 
@@ -58,44 +69,55 @@ class Intervals {
     if (r_.fit.IDEBUG == 1) write(con_.screen, format, {I + 1, r_.X[I], trial, RSS_, RSSCRIT_});
   }
 
+  // Upper bound: tenths upwards until the critical RSS is reached or the objective stalls,
+  // then hundredths back down to the first trial at or below it.
   void upper(int I, Vector& XU) {
     const double x = r_.X[I];
     double RSSOLD = 0;
     bool first = true;
-    int steps = 0;
+    long evaluations = 0;
     do {
       trace(T1, I, XU[I]);
       XU[I] = XU[I] + COARSE_STEP * x;
       RSS_ = evaluate(r_, XU, con_);
+      ++evaluations;
       if (first) {
         first = false;
       } else {
         const double PCHG = 100 * ((RSSOLD - RSS_) / RSS_);
-        if (std::fabs(PCHG) < STALL_PCT || ++steps >= COARSE_BUDGET) {
+        if (std::fabs(PCHG) < STALL_PCT) {
           XU[I] = -1.0;  // the mark of a failed upper search
           return;
         }
       }
+      if (RSS_ < RSSCRIT_ && evaluations >= guard_) {
+        XU[I] = -1.0;
+        return;
+      }
       RSSOLD = RSS_;
     } while (RSS_ < RSSCRIT_);
-    steps = 0;
+    evaluations = 0;
     do {
       trace(T2, I, XU[I]);
       XU[I] = XU[I] - FINE_STEP * x;
       RSS_ = evaluate(r_, XU, con_);
-      if (++steps >= FINE_BUDGET && RSS_ > RSSCRIT_) {
+      if (RSS_ > RSSCRIT_ && ++evaluations >= guard_) {
         XU[I] = -1.0;
         return;
       }
     } while (RSS_ > RSSCRIT_);
   }
 
-  void lower(int I, Vector& XL) {
+  // Lower bound: tenths downwards, hundredths near zero, then hundredths back up. False
+  // when the guard ended the search back up without a bound.
+  bool lower(int I, Vector& XL) {
     const double x = r_.X[I];
     if (x == 0.0) {
       XL[I] = 0.0;  // every step would be zero: the bound is the floor itself
-      return;
+      return true;
     }
+    // No guard is needed here: every step moves XL towards the floor by a tenth or a
+    // hundredth of x, or ends the search.
     do {
       trace(T1, I, XL[I]);
       const double before = XL[I];
@@ -108,27 +130,32 @@ class Intervals {
       // best-fit value so tiny that its tenth rounds to 0): the search could never end.
       if (XL[I] < 0 || XL[I] == before) {
         XL[I] = 0.0;
-        return;
+        return true;
       }
       RSS_ = evaluate(r_, XL, con_);
     } while (RSS_ < RSSCRIT_);
-    int steps = 0;
+    long evaluations = 0;
     do {
       trace(T2, I, XL[I]);
       XL[I] = XL[I] + FINE_STEP * x;
       RSS_ = evaluate(r_, XL, con_);
-    } while (RSS_ > RSSCRIT_ && ++steps < FINE_BUDGET);
+      if (RSS_ > RSSCRIT_ && ++evaluations >= guard_) return false;
+    } while (RSS_ > RSSCRIT_);
+    return true;
   }
 
   RunState& r_;
   OutUnit& report_;
   Console& con_;
+  const long guard_;
   double RSS_ = 0;
   double RSSCRIT_ = 0;
 };
 
 }  // namespace
 
-void CONFINT(RunState& run, OutUnit& report, Console& con) { Intervals(run, report, con).run(); }
+void CONFINT(RunState& run, OutUnit& report, Console& con, const ConfintOptions& options) {
+  Intervals(run, report, con, options.guard).run();
+}
 
 }  // namespace kin

@@ -7,14 +7,21 @@
 
 namespace kin {
 
-// Budgets that make every search end: the upward coarse search of a parameter stops after
-// this many steps (1000 times its best-fit value) as a failed upper search, and each fine
-// search after FINE_BUDGET steps.
-inline constexpr int COARSE_BUDGET = 10000;
-inline constexpr int FINE_BUDGET = 1000;
+// The searches end by their own tests: the crossing of the critical RSS, the stall test of
+// the upward search and the floor at zero of the downward one. Along some objectives RSS
+// keeps falling by a little more than the stall threshold per step, and the upward search
+// would then practically run for ever; this guard ends one search after so many objective
+// evaluations and reports that bound as NO CONVERGENCE. Crossings have been met up to about
+// 304,000 times a best-fit value (three million coarse steps), and all of them must give
+// their numbers: ten million evaluations cut none of those.
+inline constexpr long SEARCH_GUARD = 10'000'000;
+
+struct ConfintOptions {
+  long guard = SEARCH_GUARD;  // objective evaluations allowed to one of the four searches
+};
 
 // Writes the section to `report`; the trace lines go to the screen with debug output on.
 // Uses run.XR and run.XC as the work vectors XU and XL.
-void CONFINT(RunState& run, OutUnit& report, Console& con);
+void CONFINT(RunState& run, OutUnit& report, Console& con, const ConfintOptions& options = {});
 
 }  // namespace kin

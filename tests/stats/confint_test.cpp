@@ -140,12 +140,41 @@ TEST(Confint, BestFitTooSmallToStepFromEnds) {
   EXPECT_LT(FakeObjective::calls.size(), 100u);
 }
 
-TEST(Confint, ObjectiveThatNeverReachesTheCriticalValueEnds) {
-  // Each upward step raises RSS by 1.0E-4 percent: no stall, and RSSCRIT lies 36000 steps away.
-  Harness h(1, 12, {1.0}, [](const Vector& x, FitState&) { return 1 + 1e-5 * std::fabs(x[0] - 1); });
+// Each upward step raises RSS by about 1.0E-3 percent: no stall, and RSSCRIT = 1 + 4.84/11
+// lies 44,000 coarse steps (4400 times the best-fit value) away.
+double slow_rise(const Vector& x, FitState&) { return 1 + 1e-4 * std::fabs(x[0] - 1); }
+
+TEST(Confint, CrossingFarAboveTheBestFitGivesItsNumber) {
+  Harness h(1, 12, {1.0}, slow_rise);
   CONFINT(h.run, h.report, h.con);
-  EXPECT_NE(h.report.text().find(stalled_row(1, 1.0, 0.0)), std::string::npos);
-  EXPECT_LE(trials(0, 1.0, +1).size(), static_cast<size_t>(COARSE_BUDGET) + 1);
+  EXPECT_NE(h.report.text().find(row(1, 1.0, 0.0, 4401.0)), std::string::npos) << h.report.text();
+  EXPECT_GT(trials(0, 1.0, +1).size(), 44000u);
+}
+
+// The guard ends each search after its number of evaluations, whatever the objective does.
+TEST(Confint, GuardEndsSearchesThatWouldRunForEver) {
+  struct Case {
+    const char* what;
+    double (*objective)(const Vector&, FitState&);
+    std::string row;
+    int evaluations;  // the best fit and the four searches
+  };
+  const Case cases[] = {
+      // The upward coarse search, still below RSSCRIT after 1000 steps; the downward one
+      // takes 9 tenths and 9 hundredths to the floor.
+      {"slow rise", slow_rise, stalled_row(1, 1.0, 0.0), 1 + 1000 + 9 + 9},
+      // Above RSSCRIT everywhere but at the best fit itself, which the trials never hit:
+      // both fine searches pass it and run on.
+      {"spike", [](const Vector& x, FitState&) { return x[0] == 1.0 ? 1.0 : 100.0; },
+       "      X(1)   " + ref::G12(1.0) + "     NO CONVERGENCE  NO CONVERGENCE\r\n", 1 + (1 + 1000) + (1 + 1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h(1, 12, {1.0}, c.objective);
+    CONFINT(h.run, h.report, h.con, ConfintOptions{1000});
+    EXPECT_NE(h.report.text().find(c.row), std::string::npos) << h.report.text();
+    EXPECT_EQ(h.run.fit.NCOUNT, c.evaluations);
+  }
 }
 
 TEST(Confint, PerfectFitGivesThePointItself) {
