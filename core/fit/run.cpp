@@ -39,6 +39,9 @@ void prepare_fit(RunState& run, Console& con) {
 void fit_and_report(RunState& run, Console& con) {
   SIGNON(run.variant, con);
   FRONT(run, con);
+  // The objective needs at least one observation: a fit of none would report the initial
+  // guesses as results.
+  if (run.fit.NOBS <= 0) fail_run(" *** NO OBSERVATIONS TO FIT: THE INPUT DATA FILE IS SAVED");
   prepare_fit(run, con);
   simplex(run, con);
   write_report(run, con);

@@ -345,9 +345,6 @@ TEST(ReportStage, UndefinedStatisticsStillGiveACompleteReport) {
   };
   const std::string rule = "    ---------   ---------     ----------     ----------";
   const Case cases[] = {
-      {"no observations", "     0    3    2HN\r\n" + head,
-       lines({" NO CONFIDENCE INTERVALS: NOBS=   0 IS NOT GREATER THAN NP=   3"}),
-       lines({"  TIME (HOURS)         OBS. CONC.            CALC. CONC.          RESIDUALS", ""})},
       {"as many parameters as observations",
        "     3    3    2HN\r\n" + head + "    1.000       90.00    \r\n    2.000       80.00    \r\n    3.000       70.00    \r\n",
        lines({" NO CONFIDENCE INTERVALS: NOBS=   3 IS NOT GREATER THAN NP=   3"}), ""},

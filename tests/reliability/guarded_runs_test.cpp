@@ -1,5 +1,5 @@
 // Scripted runs of all six programs on what once lost the data set or passed a failure as
-// success: counts no data set can have, typed or loaded.
+// success: counts no data set can have, typed or loaded; a data set of no observations.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +115,37 @@ TEST(GuardedRuns, CountsRefusedAtLoading) {
       EXPECT_EQ(r.screen.find("INPUT SETTINGS"), std::string::npos) << where;
       EXPECT_EQ(dir.read(p.data_file), file) << where;
       EXPECT_EQ(listing(dir.path()), std::vector<std::string>{p.data_file}) << where;
+    }
+  }
+}
+
+// The first `records` records of a file (CR LF line ends).
+std::string first_records(const std::string& file, int records) {
+  size_t end = 0;
+  for (int i = 0; i < records; ++i) end = file.find(NL, end) + NL.size();
+  return file.substr(0, end);
+}
+
+// No observations, typed or loaded: 99 saves the file, then the run stops with a message
+// and status 2 before the fit; an earlier report stays as it was.
+TEST(GuardedRuns, NoObservationsSavedAndNotFitted) {
+  const std::string earlier = "THE REPORT OF AN EARLIER RUN\r\n";
+  for (const Program& p : all_programs()) {
+    const int values = 1 + (p.variant->has_c2 ? 1 : 0) + p.variant->model.NP;
+    const std::string saved = with_count(first_records(p.example, 1 + values), 1, 0);
+    for (bool typed : {true, false}) {
+      const std::string where = p.name + (typed ? ", typed" : ", loaded");
+      ScratchDir dir;
+      dir.write(p.data_file, typed ? p.example : with_count(p.example, 1, 0));
+      dir.write(p.report_file, earlier);
+      const std::string keys = typed ? std::to_string(selection_of(p, Role::NOBS)) + "\n0\n99\n" : "99\n";
+      const ProgramResult r = run_program(p.name, dir, script(keys));
+      EXPECT_EQ(r.status, 2) << where;
+      EXPECT_EQ(closing_report(r.screen), " *** NO OBSERVATIONS TO FIT: THE INPUT DATA FILE IS SAVED") << where;
+      EXPECT_EQ(r.screen.find("STARTING ERROR FUNCTION VALUE"), std::string::npos) << where;
+      EXPECT_EQ(dir.read(p.data_file), saved) << where;
+      EXPECT_EQ(dir.read(p.report_file), earlier) << where;
+      EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{p.data_file, p.report_file})) << where;
     }
   }
 }
