@@ -1,0 +1,45 @@
+#pragma once
+// A CSV file as text cells with their line numbers: `#` comment lines (the settings among
+// them), an optional header row, and the data rows. No number is read here.
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kin::cli {
+
+struct CsvSetting {
+  std::string value;
+  int line = 0;
+};
+
+struct CsvRow {
+  int line = 0;
+  std::vector<std::string> cells;  // trimmed, surrounding quotes removed
+};
+
+struct CsvTable {
+  // Comment lines whose whole text is "KEY = VALUE" for one of the known keys, by the
+  // key in lower case: s0, x0, ci, time-unit, weighting, start, model.
+  std::map<std::string, CsvSetting> settings;
+  std::vector<std::string> header;  // empty when the first row holds numbers
+  int header_line = 0;
+  std::vector<CsvRow> rows;
+};
+
+// The whole text of a file (at most MAX_FILE bytes; a directory, a missing file, a
+// binary file are refused). Throws InputError.
+inline constexpr size_t MAX_FILE = size_t{64} << 20;
+std::string read_text_file(const std::string& path);
+
+// Splits the text into the table; `path` names the file in errors. The separator is
+// the first of comma, tab and semicolon found in the first row, else runs of blanks.
+CsvTable parse_csv(const std::string& text, const std::string& path);
+
+// A cell read as a number: the whole cell, finite. No value otherwise.
+std::optional<double> read_number(std::string_view cell);
+
+}  // namespace kin::cli

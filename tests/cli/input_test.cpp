@@ -1,0 +1,216 @@
+// Reading CSV files into curves: the settings of comment lines, the columns, S0, the
+// time units, and every bad input with its message.
+
+#include "cli/input.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/program_run.hpp"
+
+namespace kin::cli {
+namespace {
+
+using test::ScratchDir;
+
+InputOptions solkar_min() {
+  InputOptions o;
+  o.model = "solkar";
+  o.time_unit = "min";
+  return o;
+}
+
+TEST(CsvInput, CommentsHeaderAndFirstRowAtTimeZero) {
+  ScratchDir dir;
+  dir.write("a8.csv",
+            "# this file: well A8, S0 = first value = 85 umol/L, inhibitor CI = 0.0269 mmol/L\n"
+            "#   Time-Unit = min\n"
+            "time_min,abts\n"
+            "0.0,85.0\n"
+            "1.5,81.25\n"
+            "3,78\n"
+            "\n"
+            "4.5,75.5\n");
+  std::vector<LoadedCurve> curves = load_curves(dir.file("a8.csv"), {.model = "solkar"});
+  ASSERT_EQ(curves.size(), 1u);
+  const LoadedCurve& c = curves[0];
+  EXPECT_EQ(c.curve.label, dir.file("a8.csv"));
+  EXPECT_EQ(c.model->name, "solkar");
+  EXPECT_EQ(c.time_unit, TimeUnit::min);
+  EXPECT_EQ(c.curve.s0, 85.0);
+  EXPECT_EQ(c.s0_source, "the first row (line 4), time 0");
+  // Minutes to hours by the programs' own single-precision factor.
+  ASSERT_EQ(c.curve.t.size(), 3u);
+  EXPECT_EQ(c.curve.t[0], 1.5 * static_cast<double>(1.0f / 60.0f));
+  EXPECT_EQ(c.curve.c, (std::vector<double>{81.25, 78, 75.5}));
+  EXPECT_EQ(c.times, (std::vector<double>{1.5, 3, 4.5}));
+  EXPECT_EQ(c.lines, (std::vector<int>{5, 6, 8}));
+  EXPECT_TRUE(c.start.empty());
+  EXPECT_FALSE(c.weighting.has_value());
+}
+
+TEST(CsvInput, SettingsOfCommentLinesAndFlagsOverThem) {
+  ScratchDir dir;
+  dir.write("c.csv",
+            "# CI = 0.0269\n# s0 = 2\n# time-unit = min\n# weighting = bisquare\n# start = KC=-0.05,KM=3,VM=1\n"
+            "t,s\n0,2\n5,1.98\n10,1.96\n15,1.94\n");
+  LoadedCurve c = load_curves(dir.file("c.csv"), {.model = "fadriel"}).at(0);
+  EXPECT_EQ(c.curve.second, 0.0269);
+  EXPECT_EQ(c.curve.s0, 2);
+  EXPECT_EQ(c.s0_source, "line 2 (# s0 = 2)");
+  // With S0 given, the row at time 0 equal to it has a zero residual: not an observation.
+  EXPECT_EQ(c.curve.t.size(), 3u);
+  EXPECT_EQ(c.times.size(), 4u);
+  EXPECT_EQ(c.weighting, analysis::Weighting::bisquare);
+  EXPECT_EQ(c.start, (std::vector<double>{0.05, 3, 1}));
+  EXPECT_EQ(c.fixed, (std::vector<bool>{true, false, false}));
+
+  InputOptions o{.model = "fadriel", .s0 = 2.5, .ci = 0.0, .time_unit = "s", .start = "vm=2"};
+  c = load_curves(dir.file("c.csv"), o).at(0);
+  EXPECT_EQ(c.curve.s0, 2.5);
+  EXPECT_EQ(c.s0_source, "--s0");
+  EXPECT_EQ(c.curve.second, 0);
+  EXPECT_EQ(c.time_unit, TimeUnit::s);
+  EXPECT_EQ(c.curve.t.size(), 4u);  // time 0 at 2 differs from S0 2.5: a real residual
+  EXPECT_EQ(c.start, (std::vector<double>{0.05, 3, 2}));
+}
+
+TEST(CsvInput, ReplicateColumnsGiveOneCurveEach) {
+  ScratchDir dir;
+  dir.write("r.csv", "time;A;B;note\n0;10;11;x\n1;9;9.5;y\n2;8;;\n3;7;8;z\n4;6;7\n");
+  InputOptions o = solkar_min();
+  o.columns = "time,b,2";
+  std::vector<LoadedCurve> curves = load_curves(dir.file("r.csv"), o);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curves[0].curve.label, dir.file("r.csv") + ":B");
+  EXPECT_EQ(curves[0].curve.s0, 11);
+  EXPECT_EQ(curves[0].times, (std::vector<double>{1, 3, 4}));  // the empty cell is a missing value
+  EXPECT_EQ(curves[1].curve.label, dir.file("r.csv") + ":A");
+  EXPECT_EQ(curves[1].curve.c, (std::vector<double>{9, 8, 7, 6}));
+}
+
+TEST(CsvInput, SpreadsheetAndInstrumentForms) {
+  ScratchDir dir;
+  // Byte-order mark and CR LF of a spreadsheet; quoted header cells.
+  dir.write("x.csv", "\xEF\xBB\xBF\"time\",\"conc\"\r\n0,5\r\n1,4\r\n2,3\r\n3,2.5\r\n");
+  EXPECT_EQ(load_curves(dir.file("x.csv"), solkar_min()).at(0).curve.c, (std::vector<double>{4, 3, 2.5}));
+  // No header, blank-separated columns.
+  dir.write("y.txt", "0   5\n1\t4\n2 3\n+3 2.5e0\n");
+  EXPECT_EQ(load_curves(dir.file("y.txt"), solkar_min()).at(0).times, (std::vector<double>{1, 2, 3}));
+}
+
+TEST(StartValues, NamesValuesDefaults) {
+  const analysis::ModelInfo& varso = *analysis::find_model("varso");
+  EXPECT_EQ(parse_start("umax=0.3, KS=-5 ,YLD=0.5", varso, "--start", 0, {}),
+            (std::vector<double>{-5, 0.5, 0.3}));
+  EXPECT_EQ(parse_start("YLD=0.7", varso, "--start", 0, {4, 0.6, 0.25}), (std::vector<double>{4, 0.7, 0.25}));
+  auto message = [&](const std::string& text) {
+    try {
+      parse_start(text, varso, "--start", 0, {});
+    } catch (const InputError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message("KS=1,YLD=2"), "--start: no start value for Umax (give all of KS, YLD, Umax)");
+  EXPECT_EQ(message("KX=1"), "--start: no parameter \"KX\" in varso (KS, YLD, Umax)");
+  EXPECT_EQ(message("KS=abc"), "--start: start value of KS is not a number: \"abc\"");
+  EXPECT_EQ(message("KS"), "--start: start value \"KS\" is not NAME=VALUE");
+}
+
+struct BadInput {
+  const char* name;
+  const char* text;  // the file's content
+  InputOptions options;
+  const char* message;  // what() after the file's path
+};
+
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+
+class CsvBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(CsvBadInput, IsRefusedWithItsPlace) {
+  const BadInput& b = GetParam();
+  ScratchDir dir;
+  dir.write("d.csv", b.text);
+  try {
+    load_curves(dir.file("d.csv"), b.options);
+    FAIL() << "no error";
+  } catch (const InputError& e) {
+    std::string what = e.what();
+    const std::string path = dir.file("d.csv");
+    if (what.compare(0, path.size(), path) == 0) what = "d.csv" + what.substr(path.size());
+    EXPECT_EQ(what, b.message);
+  }
+}
+
+const InputOptions SOLKAR_MIN{.model = "solkar", .time_unit = "min"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CsvBadInput,
+    testing::Values(
+        BadInput{"Empty", "", SOLKAR_MIN, "d.csv: empty file: no rows of numbers"},
+        BadInput{"OnlyHeader", "# a note\ntime,conc\n", SOLKAR_MIN, "d.csv: no numbers: the file has no rows of data"},
+        BadInput{"NotANumber", "t,c\n0,5\n1,4\n2,abc\n", SOLKAR_MIN, "d.csv:4:2: not a number: \"abc\""},
+        BadInput{"NaN", "t,c\n0,5\n1,nan\n2,3\n", SOLKAR_MIN, "d.csv:3:2: not a finite number: \"nan\""},
+        BadInput{"Inf", "t,c\n0,5\n-inf,4\n2,3\n", SOLKAR_MIN, "d.csv:3:1: not a finite number: \"-inf\""},
+        BadInput{"Overflow", "t,c\n0,5\n1,1e999\n2,3\n", SOLKAR_MIN, "d.csv:3:2: not a finite number: \"1e999\""},
+        BadInput{"TimesNotIncreasing", "t,c\n0,5\n2,4\n2,3\n3,2\n", SOLKAR_MIN,
+                 "d.csv:4:1: time 2 does not come after 2 (line 3): times must increase"},
+        BadInput{"NegativeTime", "t,c\n-1,5\n2,4\n", {.model = "solkar", .s0 = 5, .time_unit = "min"},
+                 "d.csv:2:1: negative time -1"},
+        BadInput{"NegativeConcentration", "t,c\n0,5\n1,4\n2,-0.5\n", SOLKAR_MIN,
+                 "d.csv:4:2: negative concentration -0.5"},
+        BadInput{"TooFewRows", "t,c\n0,5\n1,4\n2,3\n", SOLKAR_MIN,
+                 "d.csv:4: 2 observations for the 2 free parameters of solkar: at least 3 are needed"},
+        BadInput{"TooFewRowsWithFixed", "# start = KS=-1,Umax=2\nt,c\n0,5\n1,4\n", SOLKAR_MIN,
+                 "d.csv:4: 1 observation for the 1 free parameters of solkar: at least 2 are needed"},
+        BadInput{"NeedsX0", "t,c\n0,5\n1,4\n2,3\n3,2\n4,1\n", {.model = "varso", .time_unit = "h"},
+                 "d.csv: varso needs X0, the initial microbial concentration: give --x0 or a line \"# x0 = V\""},
+        BadInput{"NeedsCI", "# this file: inhibitor CI = 0.0269 mmol/L\nt,c\n0,5\n1,4\n2,3\n3,2\n",
+                 {.model = "querval", .time_unit = "h"},
+                 "d.csv: querval needs CI, the inhibitor concentration: give --ci or a line \"# ci = V\" (0 for a "
+                 "control)"},
+        BadInput{"ColumnsOfDifferentLength", "t,a,b\n0,5,5\n1,4,4\n2,3\n3,2\n", {.model = "solkar", .columns = "1,2,3", .time_unit = "h"},
+                 "d.csv:4:3: no value in column \"b\" while column \"t\" goes on to line 5 (columns of different "
+                 "length)"},
+        BadInput{"NoTimeForValue", "t,c\n0,5\n,4\n2,3\n3,2\n", SOLKAR_MIN,
+                 "d.csv:3:1: no time for the value in column \"c\""},
+        BadInput{"NoS0", "t,c\n1,5\n2,4\n3,3\n", SOLKAR_MIN,
+                 "d.csv:2:1: no S0: give --s0, a line \"# s0 = V\", or a first row at time 0"},
+        BadInput{"ZeroS0", "t,c\n0,0\n1,0\n2,0\n3,0\n", SOLKAR_MIN, "d.csv:2: S0 must be positive, not 0"},
+        BadInput{"NoTimeUnit", "t,c\n0,5\n1,4\n2,3\n", {.model = "solkar"},
+                 "d.csv: no time unit: give --time-unit s|min|h|d or a line \"# time-unit = h\""},
+        BadInput{"TimeUnitTheProgramsLack", "# time-unit = weeks\nt,c\n0,5\n1,4\n", {.model = "solkar"},
+                 "d.csv:1: \"weeks\" is not a time unit of the programs (s, min, h, d)"},
+        BadInput{"SettingTwice", "# s0 = 5\n# S0 = 6\nt,c\n0,5\n", SOLKAR_MIN,
+                 "d.csv:2: s0 is set twice, differently (line 1 and here)"},
+        BadInput{"UnknownColumn", "t,c\n0,5\n1,4\n2,3\n", {.model = "solkar", .columns = "t,conc", .time_unit = "h"},
+                 "--columns: no column \"conc\" in the header (t, c)"},
+        BadInput{"ColumnBeyond", "0,5\n1,4\n2,3\n", {.model = "solkar", .columns = "1,3", .time_unit = "h"},
+                 "--columns: no column 3: the file has 2 columns"},
+        BadInput{"OneColumn", "c\n5\n4\n", SOLKAR_MIN,
+                 "d.csv:1: one column only: a curve needs a time and a concentration column"},
+        BadInput{"SecondConcentrationTheModelLacks", "t,c\n0,5\n1,4\n", {.model = "solkar", .x0 = 3, .time_unit = "h"},
+                 "--x0: solkar has no X0 (it has no second concentration)"},
+        BadInput{"UnknownModel", "t,c\n0,5\n1,4\n", {.model = "monod", .time_unit = "h"},
+                 "--model: no model \"monod\" (varso, brelkan, querval, fadriel, pivraxen, solkar)"}),
+    [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST(CsvInput, BinaryAndMissingFilesAreRefused) {
+  ScratchDir dir;
+  dir.write("p.csv", std::string("\x89PNG\r\n\x1a\n\0\0IHDR", 14));
+  auto message = [&](const std::string& path) {
+    try {
+      load_curves(path, SOLKAR_MIN);
+    } catch (const InputError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message(dir.file("p.csv")), dir.file("p.csv:3: not a text file (a NUL byte)"));
+  EXPECT_EQ(message(dir.file("none.csv")), dir.file("none.csv: cannot open: No such file or directory"));
+  EXPECT_EQ(message(dir.path()), dir.path() + ": is a directory, not a file");
+}
+
+}  // namespace
+}  // namespace kin::cli
