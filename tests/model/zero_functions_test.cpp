@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/model/root_search.hpp"
-#include "fit/reference_search.hpp"
+#include "support/fit_cases.hpp"
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"
 

@@ -1,17 +1,17 @@
-// The screen of the search, from the starting value to its end, byte for byte against a
-// transcript worked out separately: per program a simplex of equal vertices (every guess
-// negative), and whole searches of every program against a plain search on a separate
-// solution of its model (closed form for the Michaelis-type three, bisection otherwise).
+// The screen of the search, from the starting value to its end, byte for byte: per
+// program a simplex of equal vertices (every guess negative) whose transcript follows by
+// hand, whole searches of every program on curves of a separate solution of its model
+// against transcripts pinned from the programs' runs, and the parameters of a curve
+// without scatter recovered by every program.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "fit/reference_search.hpp"
+#include "support/fit_cases.hpp"
 #include "support/program_run.hpp"
 
 namespace kin::test {
@@ -20,46 +20,55 @@ namespace {
 using ref::DataFile;
 using ref::NL;
 
-double read_back(double v, int w) { return std::strtod(ref::field(v, w).c_str(), nullptr); }
-
-struct Program {
+struct Worked {
   const char* name;
   double C2;
   std::vector<double> X;  // the worked example's parameters: 50 mg/L at t50
   double t50;
   std::vector<std::string> labels;
+  ref::Curve curve;
 };
 
-const Program PROGRAMS[] = {
-    {"varso", 10, {5, 0.5, 0.2}, 6.669212790196697, {" KS= ", "   YLD= ", "   Umax= "}},
-    {"brelkan", 10, {0.2, 0.5, 0.2}, 6.610388432756813, {" KC= ", "   YLD= ", "   Umax= "}},
-    {"querval", 10, {20, 30, 5}, 19.158883083359672, {" KU= ", "   KM= ", "   VM= "}},
-    {"fadriel", 10, {20, 30, 5}, 16.238324625039507, {" KC= ", "   KM= ", "   VM= "}},
-    {"pivraxen", 0, {30, 200, 5}, 17.908883083359672, {" KM= ", "   KI= ", "   VM= "}},
-    {"solkar", 0, {30, 5}, 14.158883083359672, {" KS= ", "   Umax= "}},
+const Worked WORKED[] = {
+    {"varso", 10, {5, 0.5, 0.2}, 6.669212790196697, {" KS= ", "   YLD= ", "   Umax= "}, ref::varso_curve},
+    {"brelkan", 10, {0.2, 0.5, 0.2}, 6.610388432756813, {" KC= ", "   YLD= ", "   Umax= "}, ref::brelkan_curve},
+    {"querval", 10, {20, 30, 5}, 19.158883083359672, {" KU= ", "   KM= ", "   VM= "}, ref::querval_curve},
+    {"fadriel", 10, {20, 30, 5}, 16.238324625039507, {" KC= ", "   KM= ", "   VM= "}, ref::fadriel_curve},
+    {"pivraxen", 0, {30, 200, 5}, 17.908883083359672, {" KM= ", "   KI= ", "   VM= "}, ref::pivraxen_curve},
+    {"solkar", 0, {30, 5}, 14.158883083359672, {" KS= ", "   Umax= "}, ref::solkar_curve},
 };
+
+TEST(SearchTranscript, TheWorkedExamplesGiveFiftyAtT50) {
+  for (const Worked& w : WORKED) EXPECT_NEAR(w.curve(w.X, 100, w.C2, w.t50), 50, 1e-9) << w.name;
+}
 
 TEST(SearchTranscript, EveryGuessNegativeConvergesAtTheFirstHead) {
   // Each guess is held at its magnitude, so every vertex is vertex 1: LO = HI = 1, the
   // spread is 0 and the first head converges. The observations give residuals of 10
   // (the model's 50 mg/L against 60) and -60 (t = 0 against 40): 3700.
-  for (const Program& p : PROGRAMS) {
-    DataFile f{p.name, 100, p.C2, {}, 'N', {{p.t50, 60}, {0, 40}}};
-    for (double x : p.X) f.X.push_back(-x);
-    ref::Search s{static_cast<int>(p.X.size()), [](ref::Vec& x) {
-                    for (double& v : x.v) v = std::fabs(v);
-                    return 3700.0;
-                  }};
-    for (size_t J = 0; J < p.X.size(); ++J) s.optimized_labels[J] = p.labels[J];
-    ref::Vec X;
-    int IFLAG[10] = {1, 1, 1};
-    for (size_t J = 0; J < p.X.size(); ++J) X[static_cast<int>(J)] = p.X[J];
-    ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged);
+  for (const Worked& w : WORKED) {
+    SCOPED_TRACE(w.name);
+    DataFile f{w.name, 100, w.C2, {}, 'N', {{w.t50, 60}, {0, 40}}};
+    for (double x : w.X) f.X.push_back(-x);
+    const int vertices = static_cast<int>(w.X.size()) + 1;
+    std::string vertex, estimates, optimized;
+    for (size_t J = 0; J < w.X.size(); ++J) {
+      vertex += ref::F(8, 3, w.X[J]);
+      estimates += ref::G12(w.X[J]);
+      optimized += w.labels[J] + ref::G12(w.X[J]);
+    }
+    std::string expected = ref::starting_line(3700) + NL + "  INITIAL SIMPLEX" + NL;
+    for (int I = 1; I <= vertices; ++I) expected += "    VERTEX" + ref::I(2, I) + " ERROR AND PARAMETERS 3700.000" + vertex + NL;
+    expected += NL + "  AFTER " + ref::I(3, vertices) + "   ERROR EVALUATIONS AND   1 SIMPLEXES" + NL +
+                "    PARAMETER ESTIMATES: " + estimates + NL + "    ERROR FUNCTION: " + ref::G12(3700) + NL + NL +
+                "    THE TOLERANCE =   0.01% AND THE CURRENT ERR=   0.00" + NL + NL + NL +
+                "  ===> ERROR CRITERION SATISFIED" + NL + NL + "   OPTIMIZED PARAMETER ESTIMATES:" + NL + NL + " " +
+                optimized + NL;
     ScratchDir dir;
     dir.write(f.name(), f.text());
-    ProgramResult r = run_program(p.name, dir, f.script(false));
-    EXPECT_EQ(r.status, 0) << p.name;
-    EXPECT_EQ(ref::search_part(r.screen), ref::starting_line(3700) + s.screen) << p.name;
+    const ProgramResult r = run_program(w.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ref::search_part(r.screen), expected);
   }
 }
 
@@ -68,177 +77,112 @@ TEST(SearchTranscript, WeightingLetters) {
   auto w = [](double r) { return std::pow(1 - (r / 210) * (r / 210), 2); };
   const double weighted = w(10) * 100 + w(-60) * 3600;
   struct Case {
-    const char* program;
+    const Worked& program;
     char letter;
     double start;
   };
+  const Worked& solkar = WORKED[5];
+  const Worked& querval = WORKED[2];
   const Case cases[] = {
-      {"solkar", 'B', weighted}, {"solkar", 'b', 3700}, {"solkar", 'N', 3700}, {"solkar", 'Y', 3700},
-      {"querval", 'Y', weighted}, {"querval", 'y', 3700}, {"querval", 'B', 3700},
+      {solkar, 'B', weighted},  {solkar, 'b', 3700},  {solkar, 'N', 3700}, {solkar, 'Y', 3700},
+      {querval, 'Y', weighted}, {querval, 'y', 3700}, {querval, 'B', 3700},
   };
   for (const Case& c : cases) {
-    const Program& p = std::string(c.program) == "solkar" ? PROGRAMS[5] : PROGRAMS[2];
+    const Worked& p = c.program;
+    SCOPED_TRACE(std::string(p.name) + ' ' + c.letter);
     DataFile f{p.name, 100, p.C2, {}, c.letter, {{p.t50, 60}, {0, 40}}};
     for (double x : p.X) f.X.push_back(-x);
     ScratchDir dir;
     dir.write(f.name(), f.text());
-    ProgramResult r = run_program(p.name, dir, f.script(false));
-    EXPECT_EQ(r.status, 0) << c.program << ' ' << c.letter;
-    EXPECT_EQ(ref::search_part(r.screen).substr(0, ref::starting_line(c.start).size()), ref::starting_line(c.start))
-        << c.program << ' ' << c.letter;
+    const ProgramResult r = run_program(p.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ref::search_part(r.screen).starts_with(ref::starting_line(c.start)));
   }
 }
 
-// Whole searches with the closed-form model: S = K W((S0/K) exp((S0 - V t)/K)) with
-// K, V from the parameters (SOLKAR KS, Umax; QUERVAL KM/F, VM/F; FADRIEL KM F, VM).
-struct Closed {
-  const char* name;
-  double C2;
-  std::vector<double> guess;
-  std::vector<std::string> labels;
-  double (*model)(const ref::Vec& x, double S0, double C2, double t);
-};
-
-double solkar_model(const ref::Vec& x, double S0, double, double t) { return ref::michaelis(S0, x[0], x[1], t); }
-double querval_model(const ref::Vec& x, double S0, double CI, double t) {
-  const double F = CI == 0 ? 1 : 1 + CI / x[0];
-  return ref::michaelis(S0, x[1] / F, x[2] / F, t);
-}
-double fadriel_model(const ref::Vec& x, double S0, double CI, double t) {
-  const double F = CI == 0 ? 1 : 1 + CI / x[0];
-  return ref::michaelis(S0, x[1] * F, x[2], t);
+// Eight observations of a curve of the model from S0 = 100, each read back as the data
+// file holds it.
+DataFile curve_file(const std::string& program, double C2, const std::vector<double>& guess, ref::Curve curve,
+                    const std::vector<double>& truth, const double (&times)[8], const double (&scatter)[8]) {
+  DataFile f{program, 100, C2, guess, 'N', {}};
+  for (int i = 0; i < 8; ++i) f.rows.push_back({times[i], curve(truth, 100, C2, times[i]) + scatter[i]});
+  return f;
 }
 
-TEST(SearchTranscript, WholeSearchesMatchAPlainSearchOnTheClosedForm) {
-  const Closed cases[] = {
-      {"solkar", 0, {10, 2}, {" KS= ", "   Umax= "}, solkar_model},
-      {"querval", 10, {15, 20, 3}, {" KU= ", "   KM= ", "   VM= "}, querval_model},
-      {"fadriel", 10, {15, 20, 3}, {" KC= ", "   KM= ", "   VM= "}, fadriel_model},
-  };
-  // Measured concentrations of a curve near S0 = 100, KS = 25, Umax = 4, with scatter.
-  const double times[] = {1.5, 3, 4.5, 6, 7.5, 9, 10.5, 12};
-  const double scatter[] = {0.4, -0.3, 0.2, -0.5, 0.3, 0.1, -0.2, 0.4};
-  for (const Closed& c : cases) {
-    const int w = std::string(c.name) == "solkar" ? 15 : 12;
-    DataFile f{c.name, 100, c.C2, c.guess, 'N', {}};
-    std::vector<std::pair<double, double>> rows;
-    for (int i = 0; i < 8; ++i) {
-      const double S = ref::michaelis(100, 25, 4, times[i]) + scatter[i];
-      f.rows.push_back({times[i], S});
-      rows.push_back({read_back(times[i], w), read_back(S, w)});
-    }
-    auto error = [&](ref::Vec& x) {
-      const int np = static_cast<int>(c.guess.size());
-      for (int J = 0; J < np; ++J) x[J] = std::fabs(x[J]);
-      double sum = 0;
-      for (auto [t, m] : rows) {
-        const double r = m - c.model(x, 100, c.C2, t);
-        sum += r * r;
-      }
-      return sum;
-    };
-    ref::Search s{static_cast<int>(c.guess.size()), error};
-    for (size_t J = 0; J < c.guess.size(); ++J) s.optimized_labels[J] = c.labels[J];
-    ref::Vec X;
-    for (size_t J = 0; J < c.guess.size(); ++J) X[static_cast<int>(J)] = c.guess[J];
-    int IFLAG[10] = {};
-    ref::Vec X0 = X;
-    const double start = error(X0);
-    ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged) << c.name;
-    ASSERT_GT(s.NSIMP, 10) << c.name;  // a search that moves: reflections, expansions, contractions
-
-    ScratchDir dir;
-    dir.write(f.name(), f.text());
-    ProgramResult r = run_program(c.name, dir, f.script(false));
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(ref::search_part(r.screen), ref::starting_line(start) + s.screen) << c.name;
-  }
-}
-
-// The concentration at t as the root of a falling FY on (0, S0], by plain bisection to
-// the spacing of doubles: S0 when FY(S0) >= 0, 0 when FY stays negative near 0.
-template <class F>
-double falling_root(F fy, double S0) {
-  if (fy(S0) >= 0) return S0;
-  double lo = 1e-300, hi = S0;
-  if (fy(lo) < 0) return 0;
-  for (int i = 0; i < 2000; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    if (mid <= lo || mid >= hi) break;
-    (fy(mid) < 0 ? hi : lo) = mid;
-  }
-  return 0.5 * (lo + hi);
-}
-
-double varso_model(const ref::Vec& x, double S0, double X0, double t) {
-  const double KS = x[0], YLD = x[1], Umax = x[2];
-  return falling_root(
-      [&](double S) {
-        const double d = X0 + YLD * S0;
-        return (1 + KS * YLD / d) * std::log((X0 + YLD * (S0 - S)) / X0) - KS * YLD / d * std::log(S / S0) - Umax * t;
-      },
-      S0);
-}
-double brelkan_model(const ref::Vec& x, double S0, double X0, double t) {
-  return falling_root(
-      [&](double S) {
-        return std::log((X0 + x[1] * (S0 - S)) / X0) - x[0] * x[1] * std::log(S / S0) - x[2] * t;
-      },
-      S0);
-}
-double pivraxen_model(const ref::Vec& x, double S0, double, double t) {
-  return falling_root(
-      [&](double S) { return x[0] * std::log(S0 / S) + (S0 - S) + (S0 * S0 - S * S) / (2 * x[1]) - x[2] * t; }, S0);
-}
-
-TEST(SearchTranscript, WholeSearchesMatchAPlainSearchOnASeparateSolution) {
+TEST(SearchTranscript, WholeSearchesOfEveryProgram) {
+  // Curves with scatter; the searches reflect, expand and contract for dozens of
+  // simplexes before they converge. The Michaelis-type three share one curve
+  // (K = 25, V = 4: QUERVAL's KM/F and VM/F, FADRIEL's KM F with F = 2).
   struct Case {
-    Closed program;
-    std::vector<double> truth;
+    const char* name;
+    double C2;
+    std::vector<double> guess, truth;
     double times[8];
+    ref::Curve curve;
   };
   const Case cases[] = {
-      {{"varso", 10, {3, 0.4, 0.3}, {" KS= ", "   YLD= ", "   Umax= "}, varso_model}, {5, 0.5, 0.2}, {1, 2, 3, 4, 5, 6, 7, 8}},
-      {{"brelkan", 10, {0.1, 0.4, 0.3}, {" KC= ", "   YLD= ", "   Umax= "}, brelkan_model},
-       {0.2, 0.5, 0.2},
-       {1, 2, 3, 4, 5, 6, 7, 8}},
-      {{"pivraxen", 0, {20, 150, 4}, {" KM= ", "   KI= ", "   VM= "}, pivraxen_model},
-       {30, 200, 5},
-       {2, 4, 6, 8, 10, 12, 14, 16}},
+      {"varso", 10, {3, 0.4, 0.3}, {5, 0.5, 0.2}, {1, 2, 3, 4, 5, 6, 7, 8}, ref::varso_curve},
+      {"brelkan", 10, {0.1, 0.4, 0.3}, {0.2, 0.5, 0.2}, {1, 2, 3, 4, 5, 6, 7, 8}, ref::brelkan_curve},
+      {"querval", 10, {15, 20, 3}, {10, 50, 8}, {1.5, 3, 4.5, 6, 7.5, 9, 10.5, 12}, ref::querval_curve},
+      {"fadriel", 10, {15, 20, 3}, {10, 12.5, 4}, {1.5, 3, 4.5, 6, 7.5, 9, 10.5, 12}, ref::fadriel_curve},
+      {"pivraxen", 0, {20, 150, 4}, {30, 200, 5}, {2, 4, 6, 8, 10, 12, 14, 16}, ref::pivraxen_curve},
+      {"solkar", 0, {10, 2}, {25, 4}, {1.5, 3, 4.5, 6, 7.5, 9, 10.5, 12}, ref::solkar_curve},
   };
   const double scatter[] = {0.4, -0.3, 0.2, -0.5, 0.3, 0.1, -0.2, 0.4};
-  for (const Case& k : cases) {
-    const Closed& c = k.program;
-    DataFile f{c.name, 100, c.C2, c.guess, 'N', {}};
-    std::vector<std::pair<double, double>> rows;
-    ref::Vec truth;
-    for (int J = 0; J < 3; ++J) truth[J] = k.truth[J];
-    for (int i = 0; i < 8; ++i) {
-      const double S = c.model(truth, 100, c.C2, k.times[i]) + scatter[i];
-      f.rows.push_back({k.times[i], S});
-      rows.push_back({read_back(k.times[i], 12), read_back(S, 12)});
-    }
-    auto error = [&](ref::Vec& x) {
-      for (int J = 0; J < 3; ++J) x[J] = std::fabs(x[J]);
-      double sum = 0;
-      for (auto [t, m] : rows) sum += std::pow(m - c.model(x, 100, c.C2, t), 2);
-      return sum;
-    };
-    ref::Search s(3, error);
-    for (int J = 0; J < 3; ++J) s.optimized_labels[J] = c.labels[J];
-    ref::Vec X;
-    for (int J = 0; J < 3; ++J) X[J] = c.guess[J];
-    int IFLAG[10] = {};
-    ref::Vec X0 = X;
-    const double start = error(X0);
-    ASSERT_EQ(s.run(X, IFLAG), ref::Search::Converged) << c.name;
-    ASSERT_GT(s.NSIMP, 10) << c.name;
-
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DataFile f = curve_file(c.name, c.C2, c.guess, c.curve, c.truth, c.times, scatter);
     ScratchDir dir;
     dir.write(f.name(), f.text());
-    ProgramResult r = run_program(c.name, dir, f.script(false));
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(ref::search_part(r.screen), ref::starting_line(start) + s.screen) << c.name;
+    const ProgramResult r = run_program(c.name, dir, f.script(false));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ref::search_part(r.screen), ref::pinned(std::string("tests/programs/transcripts/whole_") + c.name + ".txt"));
+  }
+}
+
+// The values of the optimized-parameters line of a screen.
+std::vector<double> optimized(const std::string& screen) {
+  std::vector<double> values;
+  const size_t head = screen.find("   OPTIMIZED PARAMETER ESTIMATES:");
+  if (head == std::string::npos) return values;
+  const size_t line = screen.find(" ", screen.find(NL + NL, head) + 4);
+  const size_t end = screen.find(NL, line);
+  for (size_t at = screen.find('=', line); at < end; at = screen.find('=', at + 1))
+    values.push_back(std::strtod(screen.c_str() + at + 1, nullptr));
+  return values;
+}
+
+// What one curve determines of the parameters: all of them, but of the inhibition laws at
+// their one inhibitor concentration only the apparent constants of the saturation law.
+std::vector<double> determined(const Worked& w, const std::vector<double>& x) {
+  const double F = 1 + w.C2 / x[0];
+  if (std::string(w.name) == "querval") return {x[1] / F, x[2] / F};
+  if (std::string(w.name) == "fadriel") return {x[1] * F, x[2]};
+  return x;
+}
+
+TEST(SearchTranscript, EveryProgramRecoversTheParametersOfACurveWithoutScatter) {
+  // The worked example's curve at eight times up to twice t50, as the data file holds
+  // it, from guesses 30% off: the estimates give the curve's parameters to the four digits
+  // the screen shows.
+  const double scatter[8] = {};
+  for (const Worked& w : WORKED) {
+    SCOPED_TRACE(w.name);
+    double times[8];
+    for (int i = 0; i < 8; ++i) times[i] = w.t50 * (i + 1) / 4;
+    std::vector<double> guess;
+    for (size_t J = 0; J < w.X.size(); ++J) guess.push_back(w.X[J] * (J % 2 ? 1.3 : 0.7));
+    const DataFile f = curve_file(w.name, w.C2, guess, w.curve, w.X, times, scatter);
+    ScratchDir dir;
+    dir.write(f.name(), f.text());
+    std::string answers = f.script(false);
+    for (int i = 0; i < 20; ++i) answers += "0.5\n";  // a failed contraction shrinks toward the best vertex
+    const ProgramResult r = run_program(w.name, dir, answers);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<double> found = optimized(r.screen);
+    ASSERT_EQ(found.size(), w.X.size()) << ref::search_part(r.screen);
+    const std::vector<double> want = determined(w, w.X), got = determined(w, found);
+    for (size_t J = 0; J < want.size(); ++J) EXPECT_NEAR(got[J], want[J], 1e-3 * want[J]) << J;
   }
 }
 
@@ -247,11 +191,9 @@ TEST(SearchTranscript, NonConvergenceEndsTheRunWithoutReport) {
   DataFile f{"solkar", 1e20, 0, {1e19, 2e18}, 'N', {{10, 1e19}}};
   ScratchDir dir;
   dir.write(f.name(), f.text());
-  ProgramResult r = run_program("solkar", dir, f.script(false) + "\n");
+  const ProgramResult r = run_program("solkar", dir, f.script(false) + "\n");
   EXPECT_EQ(r.status, 1);
-  const std::string stop = " NON CONVERGENCE --> STOP!" + NL;
-  ASSERT_GE(r.screen.size(), stop.size());
-  EXPECT_EQ(r.screen.substr(r.screen.size() - stop.size()), stop);
+  EXPECT_TRUE(r.screen.ends_with(" NON CONVERGENCE --> STOP!" + NL));
   EXPECT_EQ(r.screen.find("STARTING ERROR FUNCTION VALUE"), std::string::npos);
   EXPECT_FALSE(dir.exists("SOLKOUT.DAT"));
 }

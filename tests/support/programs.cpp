@@ -1,6 +1,7 @@
 #include "support/programs.hpp"
 
 #include <cctype>
+#include <stdexcept>
 
 #include "support/program_run.hpp"
 
@@ -17,6 +18,12 @@ const std::vector<Program>& all_programs() {
     return out;
   }();
   return all;
+}
+
+const Program& program_named(const std::string& name) {
+  for (const Program& p : all_programs())
+    if (p.name == name) return p;
+  throw std::invalid_argument("no program named " + name);
 }
 
 int selection_of(const Program& p, Role role) {

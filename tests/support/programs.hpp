@@ -22,6 +22,9 @@ inline void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 const std::vector<Program>& all_programs();
 
+// The program of a lower-case name ("varso"); a name of none fails the test that asks.
+const Program& program_named(const std::string& name);
+
 // The number of the menu selection that sets or shows `role`; 0 when the menu has none.
 int selection_of(const Program& p, Role role);
 
