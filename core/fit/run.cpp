@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
+#include <string>
+
 #include "core/console/banner.hpp"
 #include "core/console/front.hpp"
 #include "core/console/pause.hpp"
@@ -47,32 +51,60 @@ void fit_and_report(RunState& run, Console& con) {
   write_report(run, con);
 }
 
+// The real screen. The first write that fails (a full disk, a file size limit) is said once
+// on standard error and ends the run with status 2, like an error report: the unwinding
+// discards a replacement not yet committed, so every file is the old one or the new one.
+// A closed pipe never gets here: SIGPIPE ends the program first.
+class Screen : public FdUnit {
+ public:
+  Screen(int fd, const char* program) : FdUnit(fd), program_(program) {
+    for (char& c : program_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  void flush() override {
+    FdUnit::flush();
+    if (error() == 0 || told_) return;
+    told_ = true;
+    const std::string line = program_ + ": cannot write the screen: " + std::strerror(error()) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    throw RunEnd(EXIT_ERROR, "");
+  }
+
+ private:
+  std::string program_;
+  bool told_ = false;
+};
+
 }  // namespace
 
 int run_program(const Variant& v, LineSource& source, OutUnit& screen) {
   Keyboard keyboard(source, screen);
   Console con{screen, keyboard};
   int status = EXIT_REPORT_WRITTEN;
+  std::string report;
   try {
     RunState run(v);
     fit_and_report(run, con);
   } catch (const RunEnd& end) {
-    if (!end.report().empty()) write(screen, "(A)", {std::string_view(end.report())});
+    report = end.report();
     status = end.status();
   } catch (const std::exception& e) {
     // A fault of the program itself: still one line and a defined status, never a crash.
-    const std::string report = std::string(" *** INTERNAL ERROR: ") + e.what();
-    write(screen, "(A)", {std::string_view(report)});
+    report = std::string(" *** INTERNAL ERROR: ") + e.what();
     status = EXIT_ERROR;
   }
-  screen.flush();
+  try {
+    if (!report.empty()) write(screen, "(A)", {std::string_view(report)});
+    screen.flush();
+  } catch (const RunEnd& end) {
+    status = end.status();  // the screen failed after all the run did
+  }
   return status;
 }
 
 int program_main(const Variant& v) {
   install_interrupt_handlers();
   FdLineSource keyboard(STDIN_FILENO);
-  FdUnit screen(STDOUT_FILENO);
+  Screen screen(STDOUT_FILENO, v.name);
   return run_program(v, keyboard, screen);
 }
 

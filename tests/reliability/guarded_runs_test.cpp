@@ -1,8 +1,17 @@
 // Scripted runs of all six programs on what once lost the data set or passed a failure as
-// success: counts no data set can have, typed or loaded; a data set of no observations.
+// success: counts no data set can have, typed or loaded; a data set of no observations; a
+// screen that cannot be written.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,6 +156,90 @@ TEST(GuardedRuns, NoObservationsSavedAndNotFitted) {
       EXPECT_EQ(dir.read(p.report_file), earlier) << where;
       EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{p.data_file, p.report_file})) << where;
     }
+  }
+}
+
+struct OffScreenRun {
+  int status = -1;     // exit status, or 128 + signal
+  std::string errors;  // standard error
+};
+
+const std::string CLOSED_PIPE = "<a pipe nobody reads>";
+
+// Runs `p` in `dir` with `input` on standard input and standard output on `screen` (a
+// device, a file or CLOSED_PIPE), under a file size limit of `limit` bytes (0: none).
+OffScreenRun run_off_screen(const Program& p, const ScratchDir& dir, const std::string& input,
+                            const std::string& screen, rlim_t limit = 0) {
+  ScratchDir aside;  // the script and standard error, out of the working folder
+  aside.write("keys", input);
+  const std::string binary = std::string(KIN_BIN_DIR) + "/" + p.name;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(aside.file("keys").c_str(), O_RDONLY);
+    int out = -1;
+    if (screen == CLOSED_PIPE) {
+      int ends[2];
+      if (pipe(ends) == 0 && close(ends[0]) == 0) out = ends[1];
+    } else {
+      out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    const int err = open(aside.file("errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    if (limit) {
+      struct rlimit l {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &l);
+    }
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), aside.read("errors")};
+}
+
+// A screen that cannot be written is said once on standard error and ends the run with
+// status 2. On a full device the first screen write fails at the banner: nothing is saved
+// and no report is written. On a screen file that fills up only after the save (a file size
+// limit above the menu's screens and the files), the files are those of a sound run.
+// A closed pipe is not a failure to report: SIGPIPE ends the program.
+TEST(GuardedRuns, AScreenThatCannotBeWritten) {
+  for (const Program& p : all_programs()) {
+    const std::string told = p.name + ": cannot write the screen: " + std::strerror(ENOSPC) + "\n";
+    const std::string earlier = "THE REPORT OF AN EARLIER RUN\r\n";
+    {
+      ScratchDir dir;
+      dir.write(p.data_file, p.example);
+      dir.write(p.report_file, earlier);
+      const OffScreenRun r = run_off_screen(p, dir, script("99\n"), "/dev/full");
+      EXPECT_EQ(r.status, 2) << p.name;
+      EXPECT_EQ(r.errors, told) << p.name;
+      EXPECT_EQ(dir.read(p.data_file), p.example) << p.name;
+      EXPECT_EQ(dir.read(p.report_file), earlier) << p.name;
+      EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{p.data_file, p.report_file})) << p.name;
+    }
+    {
+      // A closed pipe ends the program by its signal, as a shell's pipeline expects.
+      ScratchDir dir;
+      dir.write(p.data_file, p.example);
+      const OffScreenRun r = run_off_screen(p, dir, script("99\n"), CLOSED_PIPE);
+      EXPECT_EQ(r.status, 128 + SIGPIPE) << p.name;
+      EXPECT_EQ(r.errors, "") << p.name;
+      EXPECT_EQ(dir.read(p.data_file), p.example) << p.name;
+      EXPECT_EQ(listing(dir.path()), std::vector<std::string>{p.data_file}) << p.name;
+    }
+    ScratchDir sound;
+    sound.write(p.data_file, p.example);
+    ASSERT_EQ(run_program(p.name, sound, script("99\n")).status, 0) << p.name;
+    ScratchDir dir, aside;
+    dir.write(p.data_file, p.example);
+    const OffScreenRun r = run_off_screen(p, dir, script("99\n"), aside.file("screen"), 8192);
+    EXPECT_EQ(r.status, 2) << p.name;
+    EXPECT_EQ(r.errors, p.name + ": cannot write the screen: " + std::strerror(EFBIG) + "\n") << p.name;
+    EXPECT_EQ(aside.read("screen").size(), 8192u) << p.name;
+    EXPECT_EQ(dir.read(p.data_file), sound.read(p.data_file)) << p.name;
+    EXPECT_EQ(dir.read(p.report_file), sound.read(p.report_file)) << p.name;
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{p.data_file, p.report_file})) << p.name;
   }
 }
 
