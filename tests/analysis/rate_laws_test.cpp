@@ -1,0 +1,110 @@
+// S(t) of the six rate laws: known roots, agreement with the programs' root search, and
+// the implicit-function derivatives against central differences.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/analysis/curve_eval.hpp"
+#include "core/model/root_search.hpp"
+
+namespace ka = kin::analysis;
+
+namespace {
+
+struct Known {
+  const char* model;
+  std::vector<double> p;
+  double s0, second, t, S;
+};
+
+double at(const char* model, const std::vector<double>& p, double s0, double second, double t) {
+  const std::vector<double> tt{t};
+  return ka::concentrations(*ka::find_model(model), p, s0, second, tt)[0];
+}
+
+}  // namespace
+
+TEST(RateLaws, KnownRootsOfEachModel) {
+  const Known cases[] = {
+      {"varso", {5, 0.5, 0.2}, 100, 10, 6.669212790196697, 50},
+      {"brelkan", {0.2, 0.5, 0.2}, 100, 10, 6.610388432756813, 50},
+      {"querval", {20, 30, 5}, 100, 10, 19.158883083359672, 50},
+      {"fadriel", {20, 30, 5}, 100, 10, 16.238324625039507, 50},
+      {"pivraxen", {30, 200, 5}, 100, 0, 17.908883083359672, 50},
+      {"solkar", {30, 5}, 100, 0, 14.158883083359672, 50},
+  };
+  for (const Known& k : cases) {
+    EXPECT_NEAR(at(k.model, k.p, k.s0, k.second, k.t), k.S, 1e-11) << k.model;
+    EXPECT_EQ(at(k.model, k.p, k.s0, k.second, 0.0), k.s0) << k.model;
+  }
+}
+
+TEST(RateLaws, ExhaustedAndExtremeRegimes) {
+  // Zero order (KS = 0) is used up at S0/Umax; far beyond, every model gives 0, not NaN.
+  EXPECT_NEAR(at("solkar", {0, 5}, 100, 0, 10), 50, 1e-12);
+  EXPECT_EQ(at("solkar", {0, 5}, 100, 0, 30), 0.0);
+  for (const ka::ModelInfo& m : ka::models()) {
+    std::vector<double> p(m.parameters.size(), 1.0);
+    const double S = at(std::string(m.name).c_str(), p, 100, 10, 1e6);
+    EXPECT_TRUE(S >= 0 && S < 1e-6) << m.name << " " << S;
+  }
+  // The closed form beyond e^700: S0 far above KS, early time.
+  EXPECT_NEAR(at("solkar", {1e-3, 5}, 100, 0, 1), 95 - 1e-3 * std::log(95.0000513 / 100), 1e-9);
+  // Low conversion, KS far above S0: first order, S = S0 exp(-Umax t/KS) nearly.
+  EXPECT_NEAR(at("solkar", {1e5, 1e3}, 100, 0, 1) / (100 * std::exp(-1e-2)), 1.0, 1e-5);
+}
+
+namespace {
+
+template <class M>
+double programs_root(const std::vector<double>& p, double s0, double second, double t, double start) {
+  kin::Vector X{};
+  for (std::size_t j = 0; j < p.size(); ++j) X[j] = p[j];
+  kin::SolverState st;
+  return kin::plain_search<M>(M::prepare(X, s0, second), t, start, s0, st, nullptr).SNEW;
+}
+
+}  // namespace
+
+TEST(RateLaws, AgreeWithTheProgramsRootSearch) {
+  const double times[] = {0.5, 3, 10, 25};
+  for (double t : times) {
+    EXPECT_NEAR(at("varso", {30, 0.4, 0.3}, 120, 8, t), programs_root<kin::Varso>({30, 0.4, 0.3}, 120, 8, t, 60), 1e-11);
+    EXPECT_NEAR(at("brelkan", {0.5, 0.4, 0.3}, 120, 8, t), programs_root<kin::Brelkan>({0.5, 0.4, 0.3}, 120, 8, t, 60), 1e-11);
+    EXPECT_NEAR(at("querval", {15, 40, 6}, 120, 8, t), programs_root<kin::Querval>({15, 40, 6}, 120, 8, t, 60), 1e-11);
+    EXPECT_NEAR(at("fadriel", {15, 40, 6}, 120, 8, t), programs_root<kin::Fadriel>({15, 40, 6}, 120, 8, t, 60), 1e-11);
+    EXPECT_NEAR(at("pivraxen", {40, 90, 6}, 120, 0, t), programs_root<kin::Pivraxen>({40, 90, 6}, 120, 0, t, 60), 1e-11);
+    EXPECT_NEAR(at("solkar", {40, 6}, 120, 0, t), programs_root<kin::Solkar>({40, 6}, 120, 0, t, 60), 1e-11);
+  }
+}
+
+TEST(RateLaws, DerivativesMatchCentralDifferences) {
+  struct Case {
+    const char* model;
+    std::vector<double> p;
+    double second;
+  };
+  const Case cases[] = {{"varso", {30, 0.4, 0.3}, 8},  {"brelkan", {0.5, 0.4, 0.3}, 8},
+                        {"querval", {15, 40, 6}, 8},   {"fadriel", {15, 40, 6}, 8},
+                        {"pivraxen", {40, 90, 6}, 0},  {"solkar", {40, 6}, 0}};
+  const std::vector<double> t{0.7, 4, 9, 14};
+  const double s0 = 120;
+  for (const Case& k : cases) {
+    const int model = ka::model_index(*ka::find_model(k.model));
+    const int np = static_cast<int>(k.p.size());
+    std::vector<double> S(t.size()), dS(t.size() * ka::MAX_NP);
+    ka::evaluate_curve(model, k.p.data(), s0, k.second, t, {}, S.data(), dS.data());
+    for (int j = 0; j < np; ++j) {
+      std::vector<double> up = k.p, down = k.p;
+      const double h = 1e-5 * k.p[j];
+      up[j] += h;
+      down[j] -= h;
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        const double fd = (at(k.model, up, s0, k.second, t[i]) - at(k.model, down, s0, k.second, t[i])) / (2 * h);
+        EXPECT_NEAR(dS[i * ka::MAX_NP + j], fd, 1e-6 * (1 + std::fabs(fd))) << k.model << " p" << j << " t" << t[i];
+      }
+    }
+  }
+}
