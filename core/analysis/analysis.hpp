@@ -114,11 +114,15 @@ struct Result {
   Termination termination = Termination::failed;
   std::string message;  // why, when not converged
   int n = 0, p = 0;     // observations and free parameters
+  // aicc = n ln(RSS/n) + 2k + 2k(k+1)/(n-k-1), k = p + 1 (the error variance counts);
+  // infinite when n <= k + 1.
   double rss = 0, aicc = 0;
   std::optional<ProgramsResult> programs;
   double rss_excess_percent = 0;  // programs' RSS above the optimum, in percent
+  // In the programs' order, a per-curve parameter once per curve, fixed ones in place.
   std::vector<ParameterResult> parameters;
-  std::vector<std::vector<std::optional<double>>> correlation;  // p x p; none where undefined
+  // Square, in the order of parameters; none where undefined (fixed, or no standard error).
+  std::vector<std::vector<std::optional<double>>> correlation;
   std::vector<Combination> combinations;
   std::vector<CurveResult> curves;
 };

@@ -1,0 +1,69 @@
+#include "core/analysis/fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "core/analysis/starts.hpp"
+
+namespace kin::analysis {
+
+Eigen::VectorXd to_theta(const Layout& L, const std::vector<std::vector<double>>& per_curve) {
+  Eigen::VectorXd theta(L.nfree);
+  for (int s = 0; s < L.nfree; ++s) {
+    const int k = L.free_curve[s] < 0 ? 0 : L.free_curve[s];
+    const auto& p = per_curve[std::min<std::size_t>(k, per_curve.size() - 1)];
+    theta[s] = std::log(p[L.free_param[s]]);
+  }
+  return theta;
+}
+
+std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Layout& L,
+                                            const std::vector<std::vector<double>>& given) {
+  std::vector<Eigen::VectorXd> out;
+  auto positive = [&](const std::vector<double>& p) {
+    if (static_cast<int>(p.size()) < L.np) return false;
+    for (int s = 0; s < L.nfree; ++s)
+      if (!(p[L.free_param[s]] > 0) || !std::isfinite(p[L.free_param[s]])) return false;
+    return true;
+  };
+  for (const auto& p : given)
+    if (positive(p)) out.push_back(to_theta(L, {p}));
+  std::vector<std::vector<std::vector<double>>> derived;
+  for (const Curve& c : problem.curves) derived.push_back(data_starts(*problem.model, c));
+  std::size_t count = 0;
+  for (const auto& d : derived) count = std::max(count, d.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::vector<double>> per_curve;
+    for (const auto& d : derived)
+      if (!d.empty()) per_curve.push_back(d[std::min(i, d.size() - 1)]);
+    if (per_curve.size() == derived.size()) out.push_back(to_theta(L, per_curve));
+  }
+  return out;
+}
+
+Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts, int refine) {
+  Optimum best;
+  if (starts.empty()) return best;
+  std::vector<double> value(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    value[i] = f.value(starts[i].data());
+    if (!std::isfinite(value[i])) value[i] = INFINITY;
+  }
+  std::vector<std::size_t> order(starts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return value[a] < value[b]; });
+  Minimiser<Objective> lm;
+  const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
+  for (std::size_t r = 0; r < tries; ++r) {
+    Eigen::VectorXd x = starts[order[r]];
+    const Minimum m = lm.run(f, x);
+    if (m.value < best.min.value || best.theta.size() == 0) {
+      best.theta = x;
+      best.min = m;
+    }
+  }
+  return best;
+}
+
+}  // namespace kin::analysis
