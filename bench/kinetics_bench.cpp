@@ -21,8 +21,9 @@
 #include <string>
 
 #include "core/console/data_file.hpp"
-#include "core/fit/run.hpp"
-#include "core/fit/run_state.hpp"
+#include "core/console/run.hpp"
+#include "core/console/run_state.hpp"
+#include "core/console/search_screen.hpp"
 #include "core/fit/simplex.hpp"
 #include "core/model/objective.hpp"
 #include "core/records/keyboard.hpp"
@@ -94,10 +95,6 @@ template <class M>
 void BM_ERROR(benchmark::State& state, bool fast) {
   FitState fs = curve_state<M>(static_cast<int>(state.range(0)));
   fs.fast_search = fast;
-  BufferUnit screen;
-  StringLineSource keys("");
-  Keyboard keyboard(keys, screen);
-  Console con{screen, keyboard};
   Vector X = Typical<M>::X;
   const SearchCounters before = search_counters();
   std::uint64_t seed = 12345;
@@ -109,7 +106,7 @@ void BM_ERROR(benchmark::State& state, bool fast) {
       seed = seed * 6364136223846793005u + 1442695040888963407u;
       X[J] = Typical<M>::X[J] * (1 + 0.02 * (double(seed >> 11) * 0x1p-53 - 0.5) * 2);
     }
-    benchmark::DoNotOptimize(objective<M>(X, fs, con));
+    benchmark::DoNotOptimize(objective<M>(X, fs, nullptr).value);
   }
   const SearchCounters& after = search_counters();
   const double evaluations = double(after.evaluations - before.evaluations);
@@ -148,6 +145,14 @@ void load_example(RunState& run, const Example& e) {
   for (int I = 0; I < run.fit.NOBS; ++I) run.fit.DATA[I][0] *= run.TFAC;
 }
 
+// The programs' search with its progress lines on the screen, from the starting evaluation.
+SimplexResult search(RunState& run, Console& con) {
+  RunObjective objective(run, con);
+  objective.value(run.X);
+  ScreenSearch screen(run, con);
+  return simplex(objective.function(), run.X, run.NP, run.fixed(), SimplexOptions{}, &screen);
+}
+
 void BM_Search(benchmark::State& state, const Example* e) {
   BufferUnit screen;
   for (auto _ : state) {
@@ -159,9 +164,7 @@ void BM_Search(benchmark::State& state, const Example* e) {
     Console con{screen, keyboard};
     screen.clear();
     state.ResumeTiming();
-    evaluate(run, run.X, con);
-    simplex(run, con);
-    benchmark::DoNotOptimize(run.E[run.LO]);
+    benchmark::DoNotOptimize(search(run, con).value);
   }
 }
 
@@ -173,8 +176,7 @@ void BM_CONFINT(benchmark::State& state, const Example* e) {
     StringLineSource keys(zeros());
     Keyboard keyboard(keys, screen);
     Console con{screen, keyboard};
-    evaluate(fitted, fitted.X, con);
-    simplex(fitted, con);
+    fitted.X = search(fitted, con).best;
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -183,8 +185,10 @@ void BM_CONFINT(benchmark::State& state, const Example* e) {
     StringLineSource keys(zeros());
     Keyboard keyboard(keys, screen);
     Console con{screen, keyboard};
+    RunObjective objective(run, con);
+    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
     state.ResumeTiming();
-    CONFINT(run, report, con);
+    CONFINT(fit, objective.function(), run.festim, report, screen);
     benchmark::DoNotOptimize(report.text().size());
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/console/data_file.hpp"
-#include "core/fit/run_state.hpp"
+#include "core/console/run_state.hpp"
 #include "core/records/failure.hpp"
 #include "core/records/units.hpp"
 #include "models/variants.hpp"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/console/search_screen.hpp"
 #include "core/model/objective.hpp"
 #include "core/records/failure.hpp"
 #include "core/records/keyboard.hpp"
@@ -58,12 +59,11 @@ void run_model(Bytes& in, bool weighted, bool debug, bool fast) {
   }
   kin::Vector X{};
   for (int J = 0; J < M::NP; ++J) X[J] = in.value();
-  kin::StringLineSource keys("\n\n\n");
   kin::BufferUnit screen;
-  kin::Keyboard keyboard(keys, screen);
-  kin::Console con{screen, keyboard};
-  try {
-    const double value = kin::objective<M>(X, fs, con);
+  kin::ScreenRootTrace trace(screen, M::TRACE_A, M::TRACE_FY2);
+  const kin::Evaluation e = kin::objective<M>(X, fs, debug ? &trace : nullptr);
+  if (e.status.ok()) {
+    const double value = e.value;
     // Inputs of laboratory magnitude give a finite sum; any others may give anything but
     // a crash or a hang.
     auto moderate = [](double v) { return std::fabs(v) < 1e30; };
@@ -75,8 +75,8 @@ void run_model(Bytes& in, bool weighted, bool debug, bool fast) {
       if (X[J] < 0) std::abort();  // negative parameters are reflected in the caller's vector
     for (int I = fs.NOBS; I < kin::MAXOBS; ++I)
       if (fs.RES[I] != 0 || fs.W[I] != 0) std::abort();
-  } catch (const kin::RunEnd& end) {
-    if (end.status() != kin::EXIT_NO_REPORT) std::abort();
+  } else if (e.status.unconverged_observation < 1 || e.status.unconverged_observation > fs.NOBS) {
+    std::abort();
   }
 }
 

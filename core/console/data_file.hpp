@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/fit/run_state.hpp"
+#include "core/console/run_state.hpp"
 #include "core/records/units.hpp"
 
 namespace kin {

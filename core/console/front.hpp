@@ -2,8 +2,9 @@
 // FRONT: the settings dialogue. Loads the input data file, shows the settings screen
 // until the user chooses 99, then saves the file, converts the times to hours and returns.
 
+#include "core/console/console.hpp"
 #include "core/console/variant.hpp"
-#include "core/fit/run_state.hpp"
+#include "core/console/run_state.hpp"
 #include "core/records/format.hpp"
 
 namespace kin {

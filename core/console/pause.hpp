@@ -3,7 +3,7 @@
 // read one by one without echo and the terminal modes are restored on every way out;
 // from a file or a pipe the pause consumes input up to and including the next line end.
 
-#include "core/model/state.hpp"
+#include "core/console/console.hpp"
 
 namespace kin {
 

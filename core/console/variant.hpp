@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "core/console/console.hpp"
 #include "core/model/objective.hpp"
 
 namespace kin {

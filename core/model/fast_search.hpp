@@ -182,7 +182,7 @@ struct Walker {
     return fy(S);
   }
 
-  RootResult run(double S1, double S0) {
+  RootResult run(double S1, double S0, const RootSearchOptions& opt) {
     RootResult r;
     auto accept = [&](double snew, double fynew, double chck) {
       r.SNEW = snew;
@@ -238,7 +238,7 @@ struct Walker {
     // The side each midpoint takes is a bit of the root, unpredictable to the processor: the
     // decided steps select by masks instead of branches, and each step's next midpoint is
     // formed for both sides while the comparison runs. Taken when no midpoint can be capped
-    // at S0 and the bracket is narrow enough to end well within MAX_BISECT steps.
+    // at S0 and the bracket is narrow enough to end well within the bisection budget.
     if (std::fmax(S1, S2) <= S0 && std::fabs(DS) < 1.0E12) {
       const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b), half = _mm_set_sd(0.5);
       __m128d sneg = _mm_set_sd(SNEG), ml = _mm_set_sd(ML), mh = _mm_set_sd(MH);
@@ -247,7 +247,7 @@ struct Walker {
       auto pick = [](__m128d mask, __m128d x, __m128d y) {
         return _mm_or_pd(_mm_and_pd(mask, x), _mm_andnot_pd(mask, y));
       };
-      for (; step < MAX_BISECT; ++step) {
+      for (; step < opt.bisection_budget; ++step) {
         const __m128d below = _mm_cmplt_sd(m, va), above = _mm_cmpgt_sd(m, vb);
         if (!(_mm_movemask_pd(_mm_or_pd(below, above)) & 1)) break;  // in the zone
         const __m128d neg = M::INCREASING ? below : above;
@@ -258,7 +258,7 @@ struct Walker {
         ml = pick(below, _mm_max_sd(m, ml), ml);
         mh = pick(above, _mm_min_sd(m, mh), mh);
         const double width = std::fabs(_mm_cvtsd_f64(ds));
-        if (width < DS_TOL) {
+        if (width < opt.tolerance) {
           ML = _mm_cvtsd_f64(ml);
           MH = _mm_cvtsd_f64(mh);
           return accept(_mm_cvtsd_f64(m), (_mm_movemask_pd(neg) & 1) ? -1.0 : 1.0, width);
@@ -274,7 +274,7 @@ struct Walker {
       MH = _mm_cvtsd_f64(mh);
     }
 #endif
-    for (; step < MAX_BISECT; ++step) {
+    for (; step < opt.bisection_budget; ++step) {
       DS = DS * 0.5;
       SNEW = SNEG + DS;
       if (SNEW > S0) SNEW = S0;
@@ -290,7 +290,7 @@ struct Walker {
         if (FYNEW < 0) SNEG = SNEW;
         if (FYNEW == 0) return accept(SNEW, FYNEW, std::fabs(DS));
       }
-      if (std::fabs(DS) < DS_TOL) return accept(SNEW, FYNEW, std::fabs(DS));
+      if (std::fabs(DS) < opt.tolerance) return accept(SNEW, FYNEW, std::fabs(DS));
     }
     r.SNEW = SNEW;
     r.FYNEW = FYNEW;
@@ -307,9 +307,9 @@ struct Walker {
 // lines, and traces take the plain search.
 template <class M>
 RootResult fast_search(const typename M::Coef& c, double t, double measured, double S0,
-                       SolverState& st) {
+                       SolverState& st, const RootSearchOptions& opt = {}) {
   if constexpr (!BoundedZeroFunction<M>) {
-    return plain_search<M>(c, t, measured, S0, st, nullptr);
+    return plain_search<M>(c, t, measured, S0, st, nullptr, opt);
   } else {
     RootResult r;
     if (c.frozen) {
@@ -349,7 +349,7 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
       const double zone = detail::FAST_ZONE * T / e.slope + 2 * e.err;
       walk.zlo = std::fmax(x - zone, L);
       walk.zhi = std::fmin(x + zone, H);
-      r = walk.run(start, S0);
+      r = walk.run(start, S0, opt);
       // The two certifying evaluations are independent of each other.
       const double fl = walk.ML > L ? fy(walk.ML) : 0.0, fh = walk.MH < H ? fy(walk.MH) : 0.0;
       certified = (walk.ML <= L || o * fl < -T) && (walk.MH >= H || o * fh > T);
@@ -360,7 +360,7 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
     }
     if (!certified) {
       walk.restart(bounded ? L : -INFINITY, bounded ? H : INFINITY);
-      r = walk.run(start, S0);
+      r = walk.run(start, S0, opt);
     }
     if (!walk.FY2_known) walk.FY2 = fy(walk.S2);
     st.FY2 = walk.FY2;

@@ -1,26 +1,6 @@
 #include "core/model/objective.hpp"
 
-#include "core/console/pause.hpp"
-#include "core/records/failure.hpp"
-#include "core/records/units.hpp"
-
 namespace kin {
-
-void ScreenRootTrace::line_a(int ITER, double S1, double S2, double FY2) {
-  if (with_fy2_)
-    write(screen_, format_a_, {I_, ITER, S1, S2, FY2});
-  else
-    write(screen_, format_a_, {I_, ITER, S1, S2});
-}
-
-void ScreenRootTrace::line_b(double FYNEW, double SNEW, double CHCK) {
-  write(screen_, "(1X,'ZERO= ',G12.4,' NEW S= ',G12.4,' CHCK = ',G12.4)", {FYNEW, SNEW, CHCK});
-}
-
-void stop_non_convergence(Console& con) {
-  pause(con, "(' NON CONVERGENCE --> STOP!')");
-  stop_run(EXIT_NO_REPORT);
-}
 
 double weighted_sum(FitState& fs, int nobs, double sumabs) {
   double value = 0.0;

@@ -11,30 +11,24 @@
 
 namespace kin {
 
-// Shows trace lines A and B of the root search on the screen.
-class ScreenRootTrace : public RootTrace {
- public:
-  ScreenRootTrace(OutUnit& screen, const char* format_a, bool with_fy2)
-      : screen_(screen), format_a_(format_a), with_fy2_(with_fy2) {}
-  void set_observation(int I) { I_ = I; }
-  void line_a(int ITER, double S1, double S2, double FY2) override;
-  void line_b(double FYNEW, double SNEW, double CHCK) override;
-
- private:
-  OutUnit& screen_;
-  const char* format_a_;
-  bool with_fy2_;
-  int I_ = 0;
+// What one evaluation of the objective found out. A root search that does not converge
+// leaves the value undefined: the evaluation stops at that observation.
+struct ObjectiveStatus {
+  int unconverged_observation = 0;  // 1-based; 0 when every root search converged
+  bool ok() const { return unconverged_observation == 0; }
 };
 
-// The non-convergence stop: the message as a pause, then the end of the run (status 1).
-[[noreturn]] void stop_non_convergence(Console& con);
+struct Evaluation {
+  double value = 0.0;
+  ObjectiveStatus status;
+};
 
-// The weighting and the sum of step 5, shared by every model.
+// The weighting and the sum over the residuals, shared by every model.
 double weighted_sum(FitState& fs, int nobs, double sumabs);
 
+// With a trace, every root search is the plain one and shows its lines on it.
 template <class M>
-double objective(Vector& X, FitState& fs, Console& con) {
+Evaluation objective(Vector& X, FitState& fs, RootTrace* trace) {
   for (int J = 0; J < M::NP; ++J)
     if (X[J] < 0) X[J] = -X[J];
   fs.RES.fill(0.0);
@@ -42,44 +36,45 @@ double objective(Vector& X, FitState& fs, Console& con) {
   fs.W.fill(0.0);
   const int nobs = fs.NOBS < MAXOBS ? fs.NOBS : MAXOBS;
   const typename M::Coef c = M::prepare(X, fs.S0, fs.C2);
-  const bool tracing = fs.IDEBUG == 1;
-  ScreenRootTrace trace(con.screen, M::TRACE_A, M::TRACE_FY2);
   double sumabs = 0.0;
   long evaluations = 0;
   for (int I = 0; I < nobs; ++I) {
     const double t = fs.DATA[I][0];
     const double measured = fs.DATA[I][1];
     RootResult r;
-    if (tracing) {
-      trace.set_observation(I + 1);
-      r = plain_search<M>(c, t, measured, fs.S0, fs.solver, &trace);
+    if (trace) {
+      trace->observation(I + 1);
+      r = plain_search<M>(c, t, measured, fs.S0, fs.solver, trace, fs.root);
     } else if (fs.fast_search) {
-      r = fast_search<M>(c, t, measured, fs.S0, fs.solver);
+      r = fast_search<M>(c, t, measured, fs.S0, fs.solver, fs.root);
     } else {
-      r = plain_search<M>(c, t, measured, fs.S0, fs.solver, nullptr);
+      r = plain_search<M>(c, t, measured, fs.S0, fs.solver, nullptr, fs.root);
     }
     evaluations += r.evaluations;
-    if (!r.converged) stop_non_convergence(con);
+    if (!r.converged) return {0.0, {I + 1}};
     fs.CALC[I] = r.SNEW;
     fs.RES[I] = measured - r.SNEW;
     sumabs += std::fabs(fs.RES[I]);
   }
   search_counters().searches += nobs;
   search_counters().evaluations += evaluations;
-  double value = weighted_sum(fs, nobs, sumabs);
+  const double value = weighted_sum(fs, nobs, sumabs);
   ++fs.NCOUNT;
-  return value;
+  return {value, {}};
 }
 
-// A model bound for the run: its parameter count and its objective.
+// A model bound for the run: its parameter count, its objective and the record format of
+// its root-search trace (line A, with FY2 as a fifth item when trace_fy2).
 struct ModelOps {
   int NP;
-  double (*error)(Vector& X, FitState& fs, Console& con);
+  Evaluation (*error)(Vector& X, FitState& fs, RootTrace* trace);
+  const char* trace_format;
+  bool trace_fy2;
 };
 
 template <class M>
 constexpr ModelOps model_ops() {
-  return ModelOps{M::NP, &objective<M>};
+  return ModelOps{M::NP, &objective<M>, M::TRACE_A, M::TRACE_FY2};
 }
 
 }  // namespace kin

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "core/model/constants.hpp"
+#include "core/model/root_search_options.hpp"
 #include "core/model/state.hpp"
 
 namespace kin {
@@ -31,6 +32,7 @@ struct RootResult {
 class RootTrace {
  public:
   virtual ~RootTrace() = default;
+  virtual void observation(int /*I*/) {}  // the 1-based observation searched next
   virtual void line_a(int ITER, double S1, double S2, double FY2) = 0;
   virtual void line_b(double FYNEW, double SNEW, double CHCK) = 0;
 };
@@ -58,7 +60,7 @@ double search_start(const typename M::Coef& c, double measured, double S0) {
 // step. Kept as the reference for the fast search and used whenever traces are written.
 template <class M>
 RootResult plain_search(const typename M::Coef& c, double t, double measured, double S0,
-                        SolverState& st, RootTrace* trace) {
+                        SolverState& st, RootTrace* trace, const RootSearchOptions& opt = {}) {
   RootResult r;
   auto fy = [&](double s) {
     ++r.evaluations;
@@ -108,13 +110,13 @@ RootResult plain_search(const typename M::Coef& c, double t, double measured, do
   }
   auto [SNEG, DS] = bisection_start(S1, S2, FY1);
   double SNEW = SNEG, FYNEW = 0;
-  for (int step = 0; step < MAX_BISECT; ++step) {
+  for (int step = 0; step < opt.bisection_budget; ++step) {
     DS = DS * 0.5;
     SNEW = SNEG + DS;
     if (SNEW > S0) SNEW = S0;
     FYNEW = fy(SNEW);
     if (FYNEW < 0) SNEG = SNEW;
-    if (FYNEW == 0 || std::fabs(DS) < DS_TOL) return accept(SNEW, FYNEW, std::fabs(DS));
+    if (FYNEW == 0 || std::fabs(DS) < opt.tolerance) return accept(SNEW, FYNEW, std::fabs(DS));
   }
   r.SNEW = SNEW;
   r.FYNEW = FYNEW;

@@ -1,20 +1,12 @@
 #pragma once
-// The run state that the main routine owns and every routine works on by reference.
+// The data the objective reads and the working storage it fills.
 
 #include <array>
 
 #include "core/model/constants.hpp"
+#include "core/model/root_search_options.hpp"
 
 namespace kin {
-
-class OutUnit;
-class Keyboard;
-
-// The screen and the keyboard, for the routines that write traces or pause.
-struct Console {
-  OutUnit& screen;
-  Keyboard& keyboard;
-};
 
 // Observation table: DATA[I][J] is observation I+1, column J+1 (time, concentration, ...).
 using Table = std::array<std::array<double, MAXVAR>, MAXOBS>;
@@ -37,9 +29,6 @@ inline SearchCounters& search_counters() {
   return counters;
 }
 
-// The search a new FitState takes when IDEBUG != 1; comparison runs set it to false.
-inline bool fast_search_default = true;
-
 // What the objective reads besides the parameter vector, and what it fills.
 struct FitState {
   double S0 = 0.0;
@@ -53,9 +42,10 @@ struct FitState {
   ObsVector W{};
   ObsVector CALC{};
   int IDEBUG = 0;
-  bool weighted = false;  // IWT = 1, or SOLKAR's WEIGHT = "B"
+  bool weighted = false;  // bisquare weights
   SolverState solver;
-  bool fast_search = fast_search_default;  // the plain bisection is kept as the reference and for traces
+  RootSearchOptions root;
+  bool fast_search = true;  // the plain bisection is kept as the reference and for traces
 };
 
 }  // namespace kin

@@ -11,25 +11,31 @@ namespace {
 constexpr const char* T1 = "(1X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
 constexpr const char* T2 = "(5X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
 
+// Thrown by an evaluation without a value: the search ends there.
+struct NoValue {
+  ObjectiveStatus status;
+};
+
 class Intervals {
  public:
-  Intervals(RunState& run, OutUnit& report, Console& con, long guard)
-      : r_(run), report_(report), con_(con), guard_(guard) {}
+  Intervals(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
+            OutUnit& report, OutUnit& screen, long guard)
+      : fit_(fit), X_(fit.X), f_(f), festim_(festim), report_(report), screen_(screen), guard_(guard) {}
 
   void run() {
-    const int NP = r_.NP;
+    const int NP = fit_.NP;
     int NFREE = 0;
     for (int I = 0; I < NP; ++I)
-      if (r_.IFLAG[I] == 0) ++NFREE;
+      if (!fit_.fixed[I]) ++NFREE;
     if (NFREE == 0) return;
-    RSS_ = evaluate(r_, r_.X, con_);
-    const int NOBS = r_.fit.NOBS;
+    RSS_ = evaluate(X_);
+    const int NOBS = fit_.NOBS;
     if (NOBS <= NFREE) {
       // The F test needs more observations than estimated parameters.
       write(report_, "(1X,'NO CONFIDENCE INTERVALS: NOBS= ',I3,' IS NOT GREATER THAN NP= ',I3)", {NOBS, NFREE});
       return;
     }
-    const double FSTAT = FESTIM(NOBS, NFREE, r_.fit.IDEBUG, r_.festim, con_.screen);
+    const double FSTAT = FESTIM(NOBS, NFREE, fit_.IDEBUG, festim_, screen_);
     RSSCRIT_ = (1 + (static_cast<double>(NFREE) / (static_cast<double>(NOBS) - NFREE)) * FSTAT) * RSS_;
     write(report_, "(1X,'THE F STATISTIC FOR NP= ',I3,' NOBS= ',I3,' IS: ',G8.3,/,1X,'THE CRITICAL RSS IS: ',G10.4)",
           {NFREE, NOBS, FSTAT, RSSCRIT_});
@@ -38,10 +44,8 @@ class Intervals {
           "1X,'   ---------   ---------     ----------     ----------')");
     const bool perfect = RSS_ == 0;
     for (int I = 0; I < NP; ++I) {
-      Vector& XU = r_.XR;
-      Vector& XL = r_.XC;
-      for (int J = 0; J < NP; ++J) XU[J] = XL[J] = r_.X[J];
-      if (r_.IFLAG[I] == 1) continue;
+      Vector XU = X_, XL = X_;
+      if (fit_.fixed[I]) continue;
       bool lower_found = true;
       if (!perfect) {
         upper(I, XU);
@@ -51,35 +55,41 @@ class Intervals {
         // Only the guard ends a downward search without a bound.
         if (XU[I] > 0.0)
           write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ','NO CONVERGENCE','  ',G12.4)",
-                {I + 1, r_.X[I], XU[I]});
+                {I + 1, X_[I], XU[I]});
         else
           write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ','NO CONVERGENCE','  ','NO CONVERGENCE')",
-                {I + 1, r_.X[I]});
+                {I + 1, X_[I]});
       } else if (XU[I] > 0.0) {
-        write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ',G12.4)", {I + 1, r_.X[I], XL[I], XU[I]});
+        write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ',G12.4)", {I + 1, X_[I], XL[I], XU[I]});
       } else {
         write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ','NO CONVERGENCE')",
-              {I + 1, r_.X[I], XL[I]});
+              {I + 1, X_[I], XL[I]});
       }
     }
   }
 
  private:
+  double evaluate(Vector& X) {
+    const Evaluation e = f_(X);
+    if (!e.status.ok()) throw NoValue{e.status};
+    return e.value;
+  }
+
   void trace(const char* format, int I, double trial) {
-    if (r_.fit.IDEBUG == 1) write(con_.screen, format, {I + 1, r_.X[I], trial, RSS_, RSSCRIT_});
+    if (fit_.IDEBUG == 1) write(screen_, format, {I + 1, X_[I], trial, RSS_, RSSCRIT_});
   }
 
   // Upper bound: tenths upwards until the critical RSS is reached or the objective stalls,
   // then hundredths back down to the first trial at or below it.
   void upper(int I, Vector& XU) {
-    const double x = r_.X[I];
+    const double x = X_[I];
     double RSSOLD = 0;
     bool first = true;
     long evaluations = 0;
     do {
       trace(T1, I, XU[I]);
       XU[I] = XU[I] + COARSE_STEP * x;
-      RSS_ = evaluate(r_, XU, con_);
+      RSS_ = evaluate(XU);
       ++evaluations;
       if (first) {
         first = false;
@@ -100,7 +110,7 @@ class Intervals {
     do {
       trace(T2, I, XU[I]);
       XU[I] = XU[I] - FINE_STEP * x;
-      RSS_ = evaluate(r_, XU, con_);
+      RSS_ = evaluate(XU);
       if (RSS_ > RSSCRIT_ && ++evaluations >= guard_) {
         XU[I] = -1.0;
         return;
@@ -111,7 +121,7 @@ class Intervals {
   // Lower bound: tenths downwards, hundredths near zero, then hundredths back up. False
   // when the guard ended the search back up without a bound.
   bool lower(int I, Vector& XL) {
-    const double x = r_.X[I];
+    const double x = X_[I];
     if (x == 0.0) {
       XL[I] = 0.0;  // every step would be zero: the bound is the floor itself
       return true;
@@ -132,21 +142,24 @@ class Intervals {
         XL[I] = 0.0;
         return true;
       }
-      RSS_ = evaluate(r_, XL, con_);
+      RSS_ = evaluate(XL);
     } while (RSS_ < RSSCRIT_);
     long evaluations = 0;
     do {
       trace(T2, I, XL[I]);
       XL[I] = XL[I] + FINE_STEP * x;
-      RSS_ = evaluate(r_, XL, con_);
+      RSS_ = evaluate(XL);
       if (RSS_ > RSSCRIT_ && ++evaluations >= guard_) return false;
     } while (RSS_ > RSSCRIT_);
     return true;
   }
 
-  RunState& r_;
+  const IntervalFit& fit_;
+  Vector X_;
+  const std::function<Evaluation(Vector&)>& f_;
+  FestimState& festim_;
   OutUnit& report_;
-  Console& con_;
+  OutUnit& screen_;
   const long guard_;
   double RSS_ = 0;
   double RSSCRIT_ = 0;
@@ -154,8 +167,14 @@ class Intervals {
 
 }  // namespace
 
-void CONFINT(RunState& run, OutUnit& report, Console& con, const ConfintOptions& options) {
-  Intervals(run, report, con, options.guard).run();
+ObjectiveStatus CONFINT(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
+                        OutUnit& report, OutUnit& screen, const ConfintOptions& options) {
+  try {
+    Intervals(fit, f, festim, report, screen, options.guard).run();
+  } catch (const NoValue& e) {
+    return e.status;
+  }
+  return {};
 }
 
 }  // namespace kin

@@ -3,7 +3,10 @@
 // residual sum of squares of the F test, each parameter moved alone from its best-fit
 // value up and down until the objective crosses the critical value.
 
-#include "core/fit/run_state.hpp"
+#include <functional>
+
+#include "core/model/objective.hpp"
+#include "core/stats/festim.hpp"
 
 namespace kin {
 
@@ -20,8 +23,21 @@ struct ConfintOptions {
   long guard = SEARCH_GUARD;  // objective evaluations allowed to one of the four searches
 };
 
-// Writes the section to `report`; the trace lines go to the screen with debug output on.
-// Uses run.XR and run.XC as the work vectors XU and XL.
-void CONFINT(RunState& run, OutUnit& report, Console& con, const ConfintOptions& options = {});
+class OutUnit;
+
+// The fit whose intervals are searched: its best vertex, which parameters were held
+// fixed, the number of observations and the debug switch.
+struct IntervalFit {
+  int NP = 0;
+  Vector X{};
+  std::array<bool, MAXPAR> fixed{};
+  int NOBS = 0;
+  int IDEBUG = 0;
+};
+
+// Writes the section to `report`; the trace lines go to `screen` with debug output on.
+// Ends at the first evaluation of `f` that gives no value and returns its status.
+ObjectiveStatus CONFINT(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
+                        OutUnit& report, OutUnit& screen, const ConfintOptions& options = {});
 
 }  // namespace kin

@@ -6,6 +6,10 @@
 #include "core/model/state.hpp"
 
 namespace kin {
+class OutUnit;
+}
+
+namespace kin {
 
 // The interpolation weights; they keep their values from one call to the next.
 struct FestimState {

@@ -6,10 +6,11 @@
 
 namespace kin {
 
-void TWENTY(RunState& run, OutUnit& report, Console& con) {
-  Table& DATA = run.fit.DATA;
-  const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
-  if (nobs <= 0) return;
+ObjectiveStatus TWENTY(const ModelOps& model, FitState& fit, Vector X, double TFAC, RootTrace* trace,
+                       OutUnit& report) {
+  Table& DATA = fit.DATA;
+  const int nobs = fit.NOBS < MAXOBS ? fit.NOBS : MAXOBS;
+  if (nobs <= 0) return {};
   double TMIN = single(1.0E30f), TMAX = -single(1.0E30f);
   for (int I = 0; I < nobs; ++I) {
     if (DATA[I][0] < TMIN) TMIN = DATA[I][0];
@@ -21,20 +22,22 @@ void TWENTY(RunState& run, OutUnit& report, Console& con) {
     DATA[I][0] = DT + TPREV;
     TPREV = DATA[I][0];
   }
-  run.fit.NOBS = 20;
+  fit.NOBS = 20;
   for (int I = 0; I < 20; ++I) {
     if (DATA[I][1] > 0.0) continue;
     double v = I >= 2 ? DATA[I - 1][1] - (DATA[I - 2][1] - DATA[I - 1][1]) : 0.0;
     DATA[I][1] = v > 0 ? v : CURVE_FLOOR;
   }
-  evaluate(run, run.X, con);
+  const Evaluation e = model.error(X, fit, trace);
+  if (!e.status.ok()) return e.status;
   std::vector<Item> items;
   for (int I = 0; I < 20; ++I) {
-    DATA[I][0] = DATA[I][0] / run.TFAC;
+    DATA[I][0] = DATA[I][0] / TFAC;
     items.emplace_back(DATA[I][0]);
-    items.emplace_back(run.fit.CALC[I]);
+    items.emplace_back(fit.CALC[I]);
   }
   write(report, "(G15.6,6X,15X,6X,G15.6)", items);
+  return {};
 }
 
 }  // namespace kin

@@ -14,7 +14,7 @@
 
 #include "core/console/data_file.hpp"
 #include "core/console/variant.hpp"
-#include "core/fit/run_state.hpp"
+#include "core/console/run_state.hpp"
 #include "core/records/failure.hpp"
 #include "models/variants.hpp"
 #include "support/program_run.hpp"

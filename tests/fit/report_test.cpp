@@ -1,7 +1,7 @@
 // The report stage: VARSO's regime classifier and its notes, the time-unit label, and the
 // replacement of the report file as a whole.
 
-#include "core/fit/report.hpp"
+#include "core/console/report.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -104,8 +104,8 @@ class ReportFile : public ::testing::Test {
     run.fit.NOBS = 16;  // no curve table
     run.fit.S0 = 100;
     run.fit.C2 = 10;
-    run.E[0] = 1.0;
-    run.P[0] = {1.0, 2.0, 3.0};
+    run.search.value = 1.0;
+    run.search.best = {1.0, 2.0, 3.0};
     run.TUNIT = 'H';
   }
   size_t files() const {

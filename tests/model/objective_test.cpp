@@ -17,9 +17,6 @@ namespace {
 
 struct Bench {
   BufferUnit screen;
-  StringLineSource keys{""};
-  Keyboard keyboard{keys, screen};
-  Console con{screen, keyboard};
   FitState fs;
 
   // Observations at t = 0 whose residuals against S0 = 100 are `residuals`.
@@ -38,7 +35,7 @@ struct Bench {
       ++fs.NOBS;
     }
   }
-  double error(Vector X = {20, 30, 5}) { return objective<Querval>(X, fs, con); }
+  double error(Vector X = {20, 30, 5}) { return objective<Querval>(X, fs, nullptr).value; }
 };
 
 TEST(Objective, UnweightedSumClearsBeyondNobsButKeepsCalc) {
@@ -61,14 +58,14 @@ TEST(Objective, NegativeParametersAreReflectedInTheCallersVector) {
   b.fs.DATA[0][0] = 19.158883083359672;
   b.fs.DATA[0][1] = 60;
   Vector X{-20, 30, -5, -4, -1};
-  const double reflected = objective<Querval>(X, b.fs, b.con);
+  const double reflected = objective<Querval>(X, b.fs, nullptr).value;
   EXPECT_EQ((std::vector<double>{X[0], X[1], X[2], X[3], X[4]}), (std::vector<double>{20, 30, 5, -4, -1}));
   Vector mirror{20, 30, 5};
-  EXPECT_EQ(objective<Querval>(mirror, b.fs, b.con), reflected);
+  EXPECT_EQ(objective<Querval>(mirror, b.fs, nullptr).value, reflected);
   EXPECT_NEAR(reflected, 100.0, 1e-6);  // the model gives 50 at this time
   // SOLKAR reflects only its two parameters.
   Vector Z{-30, -5, -1};
-  objective<Solkar>(Z, b.fs, b.con);
+  objective<Solkar>(Z, b.fs, nullptr).value;
   EXPECT_EQ((std::vector<double>{Z[0], Z[1], Z[2]}), (std::vector<double>{30, 5, -1}));
   EXPECT_EQ(b.fs.NCOUNT, 3);
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "core/console/search_screen.hpp"
 #include "core/model/objective.hpp"
 #include "core/records/failure.hpp"
 #include "core/records/keyboard.hpp"
@@ -76,7 +77,8 @@ struct Bench {
   template <class M>
   std::string run(Vector X) {
     screen.clear();
-    objective<M>(X, fs, con);
+    ScreenRootTrace trace(screen, M::TRACE_A, M::TRACE_FY2);
+    objective<M>(X, fs, &trace);
     return screen.text();
   }
 };
@@ -166,15 +168,20 @@ TEST(RootSearchTrace, UnusableMeasurementStartsFromS0) {
   EXPECT_EQ(b.run<Varso>({5, 0.5, 0.2}).substr(0, line_a(1, 1, 119, 238).size()), line_a(1, 1, 119, 238));
 }
 
-TEST(RootSearch, NonConvergenceShowsThePauseAndEndsTheRun) {
+TEST(RootSearch, NonConvergenceIsReportedAndTheConsoleShowsThePause) {
   // A bracket of about 5E19 mg/L cannot be halved below 1.0E-12 in 100 steps.
   Bench b(1e20, 0, {{10, 1e19}});
   b.fs.IDEBUG = 0;
-  b.fs.fast_search = false;
   Vector X{1e19, 2e18};
+  for (bool fast : {false, true}) {
+    b.fs.fast_search = fast;
+    const Evaluation e = objective<Solkar>(X, b.fs, nullptr);
+    EXPECT_EQ(e.status.unconverged_observation, 1) << fast;
+  }
+  EXPECT_EQ(b.screen.text(), "");
   try {
-    objective<Solkar>(X, b.fs, b.con);
-    FAIL() << "the search returned";
+    stop_non_convergence(b.con);
+    FAIL() << "the stop returned";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status(), EXIT_NO_REPORT);
     EXPECT_EQ(end.report(), "");

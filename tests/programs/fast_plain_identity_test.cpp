@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "core/fit/run.hpp"
+#include "core/console/run.hpp"
 #include "core/model/state.hpp"
 #include "core/records/units.hpp"
 #include "models/variants.hpp"
@@ -34,12 +34,10 @@ Outcome run_in(const Program& p, const ScratchDir& dir, const std::string& keys,
   char here[4096];
   EXPECT_NE(getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(chdir(dir.path().c_str()), 0);
-  fast_search_default = fast;
   StringLineSource keyboard(keys);
   BufferUnit screen;
   Outcome r;
-  r.status = run_program(*p.variant, keyboard, screen);
-  fast_search_default = true;
+  r.status = run_program(*p.variant, keyboard, screen, fast);
   EXPECT_EQ(chdir(here), 0);
   r.screen = screen.text();
   r.report = dir.exists(p.report_file) ? dir.read(p.report_file) : std::string();

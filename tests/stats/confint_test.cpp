@@ -43,7 +43,7 @@ TEST(Confint, CriticalRssForThreeParametersAndTwelveObservations) {
   Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, FitState&) {
     return 3.0 + 100 * (std::pow(x[0] - 1, 2) + std::pow(x[1] - 2, 2) + std::pow(x[2] - 3, 2));
   });
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   // RSSCRIT = 3 * (1 + 3/9 * 3.86) = 6.86.
   EXPECT_EQ(h.report.text().substr(0, 87),
             " THE F STATISTIC FOR NP=   3 NOBS=  12 IS: 3.86    \r\n THE CRITICAL RSS IS:  6.860    \r\n");
@@ -55,7 +55,7 @@ TEST(Confint, CriticalRssForThreeParametersAndTwelveObservations) {
 TEST(Confint, WalksInTenthsThenBackInHundredthsWithTraceLines) {
   Harness h(3, 14, {2.0, 5.0, 7.0}, [](const Vector& x, FitState&) { return 1 + 0.5 * std::fabs(x[0] - 2); }, 1);
   h.run.IFLAG = {0, 1, 1};
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
 
   EXPECT_EQ(h.report.text(), records({" THE F STATISTIC FOR NP=   1 NOBS=  14 IS: 4.67    ",
                                       " THE CRITICAL RSS IS:  1.359    "}) +
@@ -85,7 +85,7 @@ TEST(Confint, FixedParameterHasNoRowAndReducesTheDegreesOfFreedom) {
     return 1 + 10 * (std::fabs(x[0] - 1) + std::fabs(x[1] - 2) + std::fabs(x[2] - 3));
   });
   h.run.IFLAG = {0, 1, 0};
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   const std::string& text = h.report.text();
   // NFREE = 2, D = 10: F = 4.10, RSSCRIT = 1 + 2/10 * 4.10 = 1.82.
   EXPECT_EQ(text.substr(0, 87),
@@ -101,7 +101,7 @@ TEST(Confint, LowerBoundStopsAtZeroWithoutEvaluatingThere) {
   Harness h(1, 10, {1.0}, [](const Vector& x, FitState&) {
     return x[0] > 1 ? 1 + (x[0] - 1) : 1 + 1e-3 * (1 - x[0]);
   });
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   const std::string last = row(1, 1.0, 0.0, 1.56);
   EXPECT_EQ(h.report.text().substr(h.report.text().size() - last.size()), last);
   std::vector<double> down = trials(0, 1.0, -1);
@@ -116,7 +116,7 @@ TEST(Confint, LowerBoundStopsAtZeroWithoutEvaluatingThere) {
 
 TEST(Confint, ParameterWithoutEffectStallsAndRunsDownToZero) {
   Harness h(2, 12, {3.0, 0.5}, [](const Vector& x, FitState&) { return 2.0 + 10 * std::fabs(x[1] - 0.5); });
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   // RSSCRIT = 2 (1 + 2/10 * 4.10) = 3.64
   EXPECT_NE(h.report.text().find(" THE CRITICAL RSS IS:  3.640    \r\n"), std::string::npos);
   EXPECT_NE(h.report.text().find(stalled_row(1, 3.0, 0.0)), std::string::npos);
@@ -126,7 +126,7 @@ TEST(Confint, ParameterWithoutEffectStallsAndRunsDownToZero) {
 
 TEST(Confint, BestFitOfZeroEnds) {
   Harness h(2, 12, {0.0, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   EXPECT_NE(h.report.text().find(stalled_row(1, 0.0, 0.0)), std::string::npos);
   EXPECT_LT(FakeObjective::calls.size(), 100u);
 }
@@ -135,7 +135,7 @@ TEST(Confint, BestFitTooSmallToStepFromEnds) {
   // Tenths and hundredths of the smallest positive double round to 0.
   const double tiny = std::numeric_limits<double>::denorm_min();
   Harness h(2, 12, {tiny, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   EXPECT_NE(h.report.text().find(stalled_row(1, tiny, 0.0)), std::string::npos) << h.report.text();
   EXPECT_LT(FakeObjective::calls.size(), 100u);
 }
@@ -146,7 +146,7 @@ double slow_rise(const Vector& x, FitState&) { return 1 + 1e-4 * std::fabs(x[0] 
 
 TEST(Confint, CrossingFarAboveTheBestFitGivesItsNumber) {
   Harness h(1, 12, {1.0}, slow_rise);
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   EXPECT_NE(h.report.text().find(row(1, 1.0, 0.0, 4401.0)), std::string::npos) << h.report.text();
   EXPECT_GT(trials(0, 1.0, +1).size(), 44000u);
 }
@@ -171,7 +171,7 @@ TEST(Confint, GuardEndsSearchesThatWouldRunForEver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h(1, 12, {1.0}, c.objective);
-    CONFINT(h.run, h.report, h.con, ConfintOptions{1000});
+    h.confint(ConfintOptions{1000});
     EXPECT_NE(h.report.text().find(c.row), std::string::npos) << h.report.text();
     EXPECT_EQ(h.run.fit.NCOUNT, c.evaluations);
   }
@@ -181,7 +181,7 @@ TEST(Confint, PerfectFitGivesThePointItself) {
   Harness h(2, 12, {4.0, 0.25}, [](const Vector& x, FitState&) {
     return std::pow(x[0] - 4.0, 2) + std::pow(x[1] - 0.25, 2);
   });
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   EXPECT_EQ(h.report.text(), records({" THE F STATISTIC FOR NP=   2 NOBS=  12 IS: 4.10    ",
                                       " THE CRITICAL RSS IS: 0.0000E+00"}) +
                                  HEADING + row(1, 4.0, 4.0, 4.0) + row(2, 0.25, 0.25, 0.25));
@@ -201,7 +201,7 @@ TEST(Confint, NoMoreObservationsThanEstimatedParameters) {
   for (const Case& c : cases) {
     Harness h(3, c.NOBS, {1.0, 2.0, 3.0}, [](const Vector&, FitState&) { return 0.0; }, 1);
     h.run.IFLAG = c.IFLAG;
-    CONFINT(h.run, h.report, h.con);
+    h.confint();
     EXPECT_EQ(h.report.text(), c.line);
     EXPECT_EQ(h.screen.text(), "");
     EXPECT_EQ(h.run.fit.NCOUNT, 1);
@@ -211,7 +211,7 @@ TEST(Confint, NoMoreObservationsThanEstimatedParameters) {
 TEST(Confint, AllParametersFixedWritesNothing) {
   Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector&, FitState&) { return 1.0; }, 1);
   h.run.IFLAG = {1, 1, 1};
-  CONFINT(h.run, h.report, h.con);
+  h.confint();
   EXPECT_EQ(h.report.text(), "");
   EXPECT_EQ(h.screen.text(), "");
   EXPECT_EQ(h.run.fit.NCOUNT, 0);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fit/run_state.hpp"
+#include "core/console/run_state.hpp"
+#include "core/stats/confint.hpp"
+#include "core/stats/twenty.hpp"
 #include "core/records/keyboard.hpp"
 #include "core/records/units.hpp"
 #include "models/variants.hpp"
@@ -26,17 +28,17 @@ struct FakeObjective {
   static inline std::function<double(const Vector&, FitState&)> value;
   static inline std::vector<Vector> calls;  // every vector evaluated, in order
 
-  static double error(Vector& X, FitState& fs, Console&) {
+  static Evaluation error(Vector& X, FitState& fs, RootTrace*) {
     ++fs.NCOUNT;
     calls.push_back(X);
     if (calls.size() > 200000) throw std::runtime_error("the search does not end");
-    return value(X, fs);
+    return {value(X, fs), {}};
   }
 };
 
 inline Variant fake_variant(int NP) {
   Variant v = VARSO;
-  v.model = ModelOps{NP, &FakeObjective::error};
+  v.model = ModelOps{NP, &FakeObjective::error, "", false};
   return v;
 }
 
@@ -53,6 +55,13 @@ struct Harness {
   }
   Harness(const Harness&) = delete;  // the run and the console refer to the members
   Harness& operator=(const Harness&) = delete;
+
+  ObjectiveStatus confint(const ConfintOptions& options = {}) {
+    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
+    return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, nullptr); }, run.festim, report,
+                   screen, options);
+  }
+  ObjectiveStatus twenty() { return TWENTY(variant.model, run.fit, run.X, run.TFAC, nullptr, report); }
   Variant variant;
   RunState run;
   StringLineSource source{""};

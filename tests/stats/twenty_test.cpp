@@ -44,7 +44,7 @@ std::string curve_line(double t, double calc) { return ref::G(15, 6, t) + std::s
 TEST(Twenty, TimesFromTheRangeOverTwentyTwo) {
   Seen seen;
   CurveHarness h({0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22}, {}, seen);
-  TWENTY(h.run, h.report, h.con);
+  h.twenty();
   std::string expected = "    1.00000    " + std::string(27, ' ') + "    10.0000    \r\n";
   for (int k = 2; k <= 20; ++k) expected += curve_line(k, 10.0 * k);
   EXPECT_EQ(h.report.text(), expected);
@@ -67,7 +67,7 @@ TEST(Twenty, TimeRangeFromTheExtremesWhereverTheyStand) {
   for (const Case& c : cases) {
     Seen seen;
     CurveHarness h(c.times, {}, seen);
-    TWENTY(h.run, h.report, h.con);
+    h.twenty();
     ASSERT_EQ(seen.times.size(), 20u);
     for (int k = 0; k < 20; ++k) EXPECT_NEAR(seen.times[k], c.first + c.step * k, 1e-12) << k;
   }
@@ -78,7 +78,7 @@ TEST(Twenty, TimesInTheUsersUnitAfterTheCurveIsEvaluatedInHours) {
   const double TFAC = 1.0 / 60.0;  // minutes
   CurveHarness h({0 * TFAC, 22 * TFAC, 11 * TFAC}, {}, seen);
   h.run.TFAC = TFAC;
-  TWENTY(h.run, h.report, h.con);
+  h.twenty();
   for (int k = 0; k < 20; ++k) {
     EXPECT_NEAR(seen.times[k], (k + 1) * TFAC, 1e-12);
     EXPECT_NEAR(h.run.fit.DATA[k][0], k + 1.0, 1e-9);
@@ -107,7 +107,7 @@ TEST(Twenty, NonPositiveConcentrationsAreFilledInOrder) {
     std::vector<double> times;
     for (size_t I = 0; I < c.concs.size(); ++I) times.push_back(static_cast<double>(I));
     CurveHarness h(times, c.concs, seen);
-    TWENTY(h.run, h.report, h.con);
+    h.twenty();
     ASSERT_EQ(seen.concs.size(), 20u);
     for (int k = 0; k < 20; ++k) EXPECT_NEAR(seen.concs[k], c.expected[k], 1e-9 * (1 + c.expected[k])) << "row " << k + 1;
     for (int k = 0; k < 20; ++k)
@@ -120,7 +120,7 @@ TEST(Twenty, NonPositiveConcentrationsAreFilledInOrder) {
 TEST(Twenty, WithoutObservationsThereIsNoCurve) {
   Seen seen;
   CurveHarness h({}, {}, seen);
-  TWENTY(h.run, h.report, h.con);
+  h.twenty();
   EXPECT_EQ(h.report.text(), "");
   EXPECT_EQ(h.run.fit.NCOUNT, 0);
 }

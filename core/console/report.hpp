@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "core/fit/run_state.hpp"
+#include "core/console/console.hpp"
+#include "core/console/run_state.hpp"
+#include "core/records/units.hpp"
 
 namespace kin {
 
@@ -22,7 +24,7 @@ void write_regime_note(OutUnit& report, int KIND, double RATE);
 // since the fit then used the times unconverted, as hours.
 const char* time_label(char TUNIT);
 
-// Steps 10 to 15 of the run: writes the whole report and commits the report file.
+// Writes the whole report and commits the report file.
 void write_report(RunState& run, Console& con);
 
 }  // namespace kin

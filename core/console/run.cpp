@@ -1,4 +1,4 @@
-#include "core/fit/run.hpp"
+#include "core/console/run.hpp"
 
 #include <unistd.h>
 
@@ -9,24 +9,23 @@
 #include "core/console/banner.hpp"
 #include "core/console/front.hpp"
 #include "core/console/pause.hpp"
-#include "core/fit/report.hpp"
-#include "core/fit/run_state.hpp"
-#include "core/fit/simplex.hpp"
+#include "core/console/report.hpp"
+#include "core/console/run_state.hpp"
+#include "core/console/search_screen.hpp"
 #include "core/records/failure.hpp"
 #include "core/records/keyboard.hpp"
 
 namespace kin {
 namespace {
 
-// Steps 3 to 8: the switches from the answers, the flags of negative guesses and the
-// starting value of the objective.
-void prepare_fit(RunState& run, Console& con) {
+// The switches from the answers, the flags of negative guesses and the starting value of
+// the objective.
+void prepare_fit(RunState& run, RunObjective& objective, Console& con) {
   const Variant& v = run.variant;
   run.fit.IDEBUG = run.DEBUG == 'Y' ? 1 : 0;
   if (v.weight_letter_is_b) {
     run.fit.weighted = run.WEIGHT == 'B';
   } else if (run.WEIGHT == 'Y') {
-    run.IWT = 1;
     run.WEIGHT = 'B';
     run.fit.weighted = true;
   } else {
@@ -35,9 +34,18 @@ void prepare_fit(RunState& run, Console& con) {
   for (int J = 0; J < run.NP; ++J)
     if (run.X[J] < 0) run.IFLAG[J] = 1;
   for (int J = 0; J < run.NP && J < 3; ++J) run.GUESS[J] = run.X[J];
-  const double start = evaluate(run, run.X, con);
+  const double start = objective.value(run.X);
   write(con.screen, "(1X,' STARTING ERROR FUNCTION VALUE: ',G12.4)", {start});
   run.fit.NCOUNT = 0;
+}
+
+// The search with its progress on the screen; the limit and a failed root search end
+// the run without a report.
+void search(RunState& run, RunObjective& objective, Console& con) {
+  ScreenSearch screen(run, con);
+  run.search = simplex(objective.function(), run.X, run.NP, run.fixed(), SimplexOptions{}, &screen);
+  if (run.search.end == SearchEnd::EvaluationLimit) stop_run(EXIT_NO_REPORT);
+  if (run.search.end == SearchEnd::ObjectiveNotFinite) stop_non_convergence(con);
 }
 
 void fit_and_report(RunState& run, Console& con) {
@@ -46,8 +54,9 @@ void fit_and_report(RunState& run, Console& con) {
   // The objective needs at least one observation: a fit of none would report the initial
   // guesses as results.
   if (run.fit.NOBS <= 0) fail_run(" *** NO OBSERVATIONS TO FIT: THE INPUT DATA FILE IS SAVED");
-  prepare_fit(run, con);
-  simplex(run, con);
+  RunObjective objective(run, con);
+  prepare_fit(run, objective, con);
+  search(run, objective, con);
   write_report(run, con);
 }
 
@@ -76,13 +85,14 @@ class Screen : public FdUnit {
 
 }  // namespace
 
-int run_program(const Variant& v, LineSource& source, OutUnit& screen) {
+int run_program(const Variant& v, LineSource& source, OutUnit& screen, bool fast_search) {
   Keyboard keyboard(source, screen);
   Console con{screen, keyboard};
   int status = EXIT_REPORT_WRITTEN;
   std::string report;
   try {
     RunState run(v);
+    run.fit.fast_search = fast_search;
     fit_and_report(run, con);
   } catch (const RunEnd& end) {
     report = end.report();

@@ -1,8 +1,9 @@
-#include "core/fit/report.hpp"
+#include "core/console/report.hpp"
 
 #include <vector>
 
 #include "core/console/front.hpp"
+#include "core/console/search_screen.hpp"
 #include "core/console/variant.hpp"
 #include "core/records/file_io.hpp"
 #include "core/records/units.hpp"
@@ -98,11 +99,11 @@ void write_settings(RunState& run, OutUnit& report) {
   write(report, v.report_settings_format, items);
 }
 
-void write_residual_table(RunState& run, OutUnit& report, Console& con) {
+void write_residual_table(RunState& run, OutUnit& report, RunObjective& objective) {
   run.TLABEL = time_label(run.TUNIT);
   write(report, "(2/,2X,'TIME ','(',A5,')',9X,'OBS. CONC.',12X,'CALC. CONC.',10X,'RESIDUALS')",
         {std::string_view(run.TLABEL)});
-  evaluate(run, run.X, con);
+  objective.value(run.X);
   const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
   const int nvar = run.fit.NVAR < MAXVAR ? run.fit.NVAR : MAXVAR;
   std::vector<Item> items;
@@ -122,23 +123,26 @@ void write_report(RunState& run, Console& con) {
   ReplacedFile file(v.report_file, "REPORT FILE");
   BufferUnit report;
   write_settings(run, report);
-  std::vector<Item> best;
-  for (int J = 0; J < run.NP; ++J) best.emplace_back(run.P[run.LO][J]);
-  write(report, v.optimized_format, best);
-  write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.E[run.LO]});
+  const Vector& best = run.search.best;
+  std::vector<Item> items;
+  for (int J = 0; J < run.NP; ++J) items.emplace_back(best[J]);
+  write(report, v.optimized_format, items);
+  write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.search.value});
   if (v.regime_note) {
-    int KIND = SIMKIN(run.fit.S0, run.fit.C2, run.P[run.LO], run.RATE);
+    int KIND = SIMKIN(run.fit.S0, run.fit.C2, best, run.RATE);
     write_regime_note(report, KIND, run.RATE);
   }
-  run.X = run.P[run.LO];
+  run.X = best;
+  RunObjective objective(run, con);
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
-  CONFINT(run, report, con);
+  const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
+  if (!CONFINT(fit, objective.function(), run.festim, report, con.screen).ok()) stop_non_convergence(con);
   write(con.screen, "(/,1X,'...DONE')");
-  write_residual_table(run, report, con);
+  write_residual_table(run, report, objective);
   if (run.fit.NOBS < 15) {
     const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
     for (int I = 0; I < nobs; ++I) run.fit.DATA[I][0] = run.fit.DATA[I][0] * run.TFAC;
-    TWENTY(run, report, con);
+    if (!TWENTY(v.model, run.fit, run.X, run.TFAC, objective.trace(), report).ok()) stop_non_convergence(con);
   }
   file.commit(report.text());
 }

@@ -1,0 +1,42 @@
+#pragma once
+// The state of one program run, owned by its main routine: the settings the data file
+// and the menu hold, the fit's data and the search's result.
+
+#include <array>
+#include <string>
+
+#include "core/fit/simplex.hpp"
+#include "core/model/state.hpp"
+#include "core/stats/festim.hpp"
+
+namespace kin {
+
+struct Variant;
+
+struct RunState {
+  explicit RunState(const Variant& v) : variant(v) {}
+  const Variant& variant;
+
+  FitState fit;  // S0, X0 or CI, DATA, NOBS, NVAR, RES, U, W, CALC, IDEBUG, weighting
+  Vector X{};
+  std::array<int, MAXPAR> IFLAG{};  // 1: the parameter is held fixed (a negative guess)
+  int NP = 0;
+  double RATE = 0.0;
+  double TFAC = 1.0;
+  char DEBUG = 'N';
+  char WEIGHT = 'N';
+  char TUNIT = ' ';
+  std::string TLABEL;
+  std::array<double, 3> GUESS{};  // the initial guesses as typed, for the report
+
+  SimplexResult search;  // the best vertex and its value after the search
+  FestimState festim;    // FESTIM's interpolation weights, kept between calls
+
+  std::array<bool, MAXPAR> fixed() const {
+    std::array<bool, MAXPAR> f{};
+    for (int J = 0; J < MAXPAR; ++J) f[J] = IFLAG[J] == 1;
+    return f;
+  }
+};
+
+}  // namespace kin

@@ -1,0 +1,65 @@
+#pragma once
+// What the programs show of a fit while it runs: the root-search trace lines, the
+// simplex's progress and its scale dialogue, and the stop when a root search fails.
+
+#include "core/console/console.hpp"
+#include "core/console/run_state.hpp"
+#include "core/fit/simplex.hpp"
+
+namespace kin {
+
+// Trace lines A and B of the root search on the screen.
+class ScreenRootTrace : public RootTrace {
+ public:
+  ScreenRootTrace(OutUnit& screen, const char* format_a, bool with_fy2)
+      : screen_(screen), format_a_(format_a), with_fy2_(with_fy2) {}
+  void observation(int I) override { I_ = I; }
+  void line_a(int ITER, double S1, double S2, double FY2) override;
+  void line_b(double FYNEW, double SNEW, double CHCK) override;
+
+ private:
+  OutUnit& screen_;
+  const char* format_a_;
+  bool with_fy2_;
+  int I_ = 0;
+};
+
+// The non-convergence stop: the message as a pause, then the end of the run (status 1).
+[[noreturn]] void stop_non_convergence(Console& con);
+
+// ERROR on the run's data, traced on the screen with debug output on.
+class RunObjective {
+ public:
+  RunObjective(RunState& run, Console& con);
+  Evaluation operator()(Vector& X);
+  // The value, or the run's non-convergence stop.
+  double value(Vector& X);
+  Objective function() {
+    return [this](Vector& X) { return (*this)(X); };
+  }
+  RootTrace* trace() { return run_.fit.IDEBUG == 1 ? &trace_ : nullptr; }
+
+ private:
+  RunState& run_;
+  Console& con_;
+  ScreenRootTrace trace_;
+};
+
+// The search's progress lines and its scale dialogue.
+class ScreenSearch : public SimplexObserver {
+ public:
+  ScreenSearch(const RunState& run, Console& con) : run_(run), con_(con) {}
+  void initial_simplex(int NP, const Vector* vertices, const double* values) override;
+  void iteration(int evaluations, int simplexes, int NP, const Vector& best, double value) override;
+  void limit_exceeded() override;
+  void spread(double tolerance_pct, double spread_pct) override;
+  void trial(TrialKind kind, int NP, double value, const Vector& x) override;
+  void converged(int NP, const Vector& best) override;
+  double scale(double suggested) override;
+
+ private:
+  const RunState& run_;
+  Console& con_;
+};
+
+}  // namespace kin
