@@ -2,12 +2,17 @@
 // runs from its callback and reports a status other than 0 by throwing CLI::RuntimeError.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
+#include <csignal>
 
+#include "cli/compare_command.hpp"
 #include "cli/exit_status.hpp"
+#include "cli/fit_command.hpp"
 #include "cli/models_command.hpp"
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail and be reported, instead of ending the process
+  // with a temporary file left beside the output.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{
       "kinetics: fit rate laws to progress curves, with profile intervals and a verdict on "
       "what the data determine.",
@@ -16,6 +21,8 @@ int main(int argc, char** argv) {
   app.fallthrough(false);
 
   kin::cli::register_models(app);
+  kin::cli::register_fit(app);
+  kin::cli::register_compare(app);
 
   return kin::cli::run_app(app, argc, argv);
 }
