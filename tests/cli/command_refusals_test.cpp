@@ -35,8 +35,9 @@ std::set<std::string> folder_listing(const ScratchDir& dir) {
 }
 
 std::vector<Refusal> refusals() {
-  std::string varsin = source_file("examples/varso/VARSIN.DAT");
-  std::string solkin = source_file("examples/solkar/SOLKIN.DAT");
+  // Curves that name their own law, as a data file's name does.
+  std::string growth = "# model = varso\n# x0 = 10\n" + kCurve;
+  std::string enzyme = "# model = solkar\n" + kCurve;
   return {
       {"ShareNamesAParameterTheModelLacks",
        {{"a.csv", kCurve}, {"b.csv", kCurve}},
@@ -50,24 +51,23 @@ std::vector<Refusal> refusals() {
        {{"a.csv", kCurve}},
        {"fit", "a.csv"},
        "kinetics: a.csv: the model is not known: name it with --model (kinetics models lists them)\n"},
-      {"JointFitOfTwoPrograms'DataFiles",
-       {{"VARSIN.DAT", varsin}, {"SOLKIN.DAT", solkin}},
-       {"fit", "VARSIN.DAT", "SOLKIN.DAT"},
-       "kinetics: SOLKIN.DAT: is read as solkar, but VARSIN.DAT as varso: a joint fit needs one model (name it "
-       "with --model)\n"},
+      {"JointFitOfCurvesOfTwoLaws",
+       {{"g.csv", growth}, {"e.csv", enzyme}},
+       {"fit", "g.csv", "e.csv"},
+       "kinetics: e.csv: is read as solkar, but g.csv as varso: a joint fit needs one model (name it with --model)\n"},
       {"CompareModelsOfTwoKinds",
        {{"a.csv", kCurve}},
        {"compare", "--models", "solkar,varso", "a.csv"},
        "kinetics: --models: solkar is an enzyme law and varso a growth law: compare laws of one kind\n"},
       {"CompareCurvesOfTwoKinds",
-       {{"VARSIN.DAT", varsin}, {"SOLKIN.DAT", solkin}},
-       {"compare", "VARSIN.DAT", "SOLKIN.DAT"},
-       "kinetics: SOLKIN.DAT: holds an enzyme curve (SOLKAR), but VARSIN.DAT a growth curve (VARSO): compare "
-       "curves of one kind\n"},
+       {{"g.csv", growth}, {"e.csv", enzyme}},
+       {"compare", "g.csv", "e.csv"},
+       "kinetics: e.csv: holds an enzyme curve (SOLKAR), but g.csv a growth curve (VARSO): compare curves of one "
+       "kind\n"},
       {"CompareAGrowthCurveWithAnEnzymeLaw",
-       {{"VARSIN.DAT", varsin}},
-       {"compare", "--models", "solkar,pivraxen", "VARSIN.DAT"},
-       "kinetics: VARSIN.DAT: holds a growth curve (VARSO); solkar is an enzyme law\n"},
+       {{"g.csv", growth}},
+       {"compare", "--models", "solkar,pivraxen", "g.csv"},
+       "kinetics: g.csv: holds a growth curve (VARSO); solkar is an enzyme law\n"},
       {"CompareANamedLawTheDataCannotFeed",
        {{"a.csv", kCurve}},
        {"compare", "--models", "solkar,querval", "a.csv"},
@@ -102,11 +102,7 @@ TEST_P(CommandRefusal, ExitsTwoWithItsMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandRefusal, ::testing::ValuesIn(refusals()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::erase(name, '\'');
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Usage errors are bad input too: status 2 with CLI11's message, never a fit.
 TEST(CommandUsage, BadOptionValuesExitTwo) {
