@@ -18,8 +18,7 @@ struct CompareCommand {
   FitArgs args;
   std::string models;
   std::vector<std::string> files;
-  std::string json_path;
-  std::string report_path;
+  ResultOutputs outputs;
 };
 
 struct Skipped {
@@ -194,11 +193,7 @@ void run_compare(const CompareCommand& command) {
   Comparison comparison = compare(std::move(fitted));
   const Assembly& first = comparison.models.front().assembly;
   std::string report = report_text(comparison, skipped, first);
-  if (!command.json_path.empty()) {
-    write_output(command.json_path, comparison_json(comparison, skipped, first).dump(2) + "\n", "JSON file");
-  }
-  if (!command.report_path.empty()) write_output(command.report_path, report, "report file");
-  if (command.json_path != "-") std::cout << report << std::flush;
+  deliver(command.outputs, comparison_json(comparison, skipped, first).dump(2) + "\n", report);
   for (const auto& m : comparison.models) {
     if (m.result.termination != analysis::Termination::converged) throw CLI::RuntimeError(EXIT_FIT_LIMIT);
   }
@@ -215,8 +210,7 @@ void register_compare(CLI::App& app) {
   sub->add_option("FILE", command->files, "CSV files or the programs' input data files")->required();
   add_fit_options(*sub, command->args);
   sub->add_option("--models", command->models, "The laws to compare, e.g. solkar,pivraxen (default: all of the data's kind)");
-  sub->add_option("--json", command->json_path, "Write the comparison as JSON to this file (- for standard output)");
-  sub->add_option("--report", command->report_path, "Write the text table to this file as well");
+  add_output_options(*sub, command->outputs, "the comparison");
   sub->callback([command] { run_compare(*command); });
 }
 

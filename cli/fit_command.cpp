@@ -15,19 +15,14 @@ namespace {
 struct FitCommand {
   FitArgs args;
   std::vector<std::string> files;
-  std::string json_path;
-  std::string report_path;
+  ResultOutputs outputs;
 };
 
 void run_fit(const FitCommand& command) {
   Assembly assembly = assemble_files(command.args, command.files);
   analysis::Result result = analysis::analyse(assembly.problem, assembly.options);
   std::string report = text_report(result, assembly);
-  // Files first, so a file that cannot be written stops the run before anything is shown
-  // as done; each is replaced whole or not at all.
-  if (!command.json_path.empty()) write_output(command.json_path, to_json(result, assembly).dump(2) + "\n", "JSON file");
-  if (!command.report_path.empty()) write_output(command.report_path, report, "report file");
-  if (command.json_path != "-") std::cout << report << std::flush;
+  deliver(command.outputs, to_json(result, assembly).dump(2) + "\n", report);
   if (result.termination != analysis::Termination::converged) throw CLI::RuntimeError(EXIT_FIT_LIMIT);
 }
 
@@ -43,8 +38,7 @@ void register_fit(CLI::App& app) {
   sub->add_option("FILE", command->files, "CSV files or the programs' input data files (VARSIN.DAT ...)")
       ->required();
   add_fit_options(*sub, command->args);
-  sub->add_option("--json", command->json_path, "Write the result as JSON to this file (- for standard output)");
-  sub->add_option("--report", command->report_path, "Write the text report to this file as well");
+  add_output_options(*sub, command->outputs, "the result");
   sub->callback([command] { run_fit(*command); });
 }
 

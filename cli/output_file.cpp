@@ -4,6 +4,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <CLI/CLI.hpp>
+
 #include "core/records/failure.hpp"
 #include "core/records/file_io.hpp"
 
@@ -40,6 +42,17 @@ void write_output(const std::string& path, std::string_view text, const char* wh
     throw std::runtime_error("cannot " + lower(report.substr(action, the - action)) + " the " + what + " \"" +
                              path + "\" (" + lower(report.substr(reason + 2, report.size() - reason - 3)) + ")");
   }
+}
+
+void add_output_options(CLI::App& app, ResultOutputs& outputs, const std::string& what) {
+  app.add_option("--json", outputs.json_path, "Write " + what + " as JSON to this file (- for standard output)");
+  app.add_option("--report", outputs.report_path, "Write the text report to this file as well");
+}
+
+void deliver(const ResultOutputs& outputs, const std::string& json, const std::string& report) {
+  if (!outputs.json_path.empty()) write_output(outputs.json_path, json, "JSON file");
+  if (!outputs.report_path.empty()) write_output(outputs.report_path, report, "report file");
+  if (outputs.json_path != "-") std::cout << report << std::flush;
 }
 
 }  // namespace kin::cli

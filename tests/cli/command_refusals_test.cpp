@@ -8,16 +8,12 @@
 #include <map>
 #include <set>
 
+#include "cli/curve_fixtures.hpp"
 #include "support/command_run.hpp"
 #include "support/program_run.hpp"
 
 namespace kin::test {
 namespace {
-
-const std::string kCurve =
-    "# time-unit = h\n"
-    "time,conc\n"
-    "0,100\n1,90.5\n2,81.9\n3,74.1\n4,67.0\n5,60.7\n";
 
 struct Refusal {
   const char* name;
@@ -36,19 +32,19 @@ std::set<std::string> folder_listing(const ScratchDir& dir) {
 
 std::vector<Refusal> refusals() {
   // Curves that name their own law, as a data file's name does.
-  std::string growth = "# model = varso\n# x0 = 10\n" + kCurve;
-  std::string enzyme = "# model = solkar\n" + kCurve;
+  std::string growth = "# model = varso\n# x0 = 10\n" + kSmallCurve;
+  std::string enzyme = "# model = solkar\n" + kSmallCurve;
   return {
       {"ShareNamesAParameterTheModelLacks",
-       {{"a.csv", kCurve}, {"b.csv", kCurve}},
+       {{"a.csv", kSmallCurve}, {"b.csv", kSmallCurve}},
        {"fit", "--model", "solkar", "--share", "KS,KX", "a.csv", "b.csv"},
        "kinetics: --share: solkar has no parameter KX (its parameters: KS, Umax, or all)\n"},
       {"ShareWithAnEmptyName",
-       {{"a.csv", kCurve}, {"b.csv", kCurve}},
+       {{"a.csv", kSmallCurve}, {"b.csv", kSmallCurve}},
        {"fit", "--model", "solkar", "--share", "KS,", "a.csv", "b.csv"},
        "kinetics: --share: an empty name in \"KS,\" (the parameters of solkar: KS, Umax, or all)\n"},
       {"CsvWithoutModel",
-       {{"a.csv", kCurve}},
+       {{"a.csv", kSmallCurve}},
        {"fit", "a.csv"},
        "kinetics: a.csv: the model is not known: name it with --model (kinetics models lists them)\n"},
       {"JointFitOfCurvesOfTwoLaws",
@@ -56,7 +52,7 @@ std::vector<Refusal> refusals() {
        {"fit", "g.csv", "e.csv"},
        "kinetics: e.csv: is read as solkar, but g.csv as varso: a joint fit needs one model (name it with --model)\n"},
       {"CompareModelsOfTwoKinds",
-       {{"a.csv", kCurve}},
+       {{"a.csv", kSmallCurve}},
        {"compare", "--models", "solkar,varso", "a.csv"},
        "kinetics: --models: solkar is an enzyme law and varso a growth law: compare laws of one kind\n"},
       {"CompareCurvesOfTwoKinds",
@@ -69,11 +65,11 @@ std::vector<Refusal> refusals() {
        {"compare", "--models", "solkar,pivraxen", "g.csv"},
        "kinetics: g.csv: holds a growth curve (VARSO); solkar is an enzyme law\n"},
       {"CompareANamedLawTheDataCannotFeed",
-       {{"a.csv", kCurve}},
+       {{"a.csv", kSmallCurve}},
        {"compare", "--models", "solkar,querval", "a.csv"},
        "kinetics: a.csv: querval needs CI: give --ci V or a line \"# ci = V\"\n"},
       {"CompareAnUnknownLaw",
-       {{"a.csv", kCurve}},
+       {{"a.csv", kSmallCurve}},
        {"compare", "--models", "solkar,michaelis", "a.csv"},
        "kinetics: --models: no model \"michaelis\" (kinetics models lists them)\n"},
   };
@@ -107,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandRefusal, ::testing::ValuesIn(refusals()),
 // Usage errors are bad input too: status 2 with CLI11's message, never a fit.
 TEST(CommandUsage, BadOptionValuesExitTwo) {
   ScratchDir dir;
-  dir.write("a.csv", kCurve);
+  dir.write("a.csv", kSmallCurve);
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"fit", "--model", "solkar", "--level", "1", "a.csv"}, "--level: must lie strictly between 0 and 1"},
       {{"fit", "--model", "solkar", "--level", "abc", "a.csv"}, "--level"},

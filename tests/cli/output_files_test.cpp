@@ -7,16 +7,12 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "cli/curve_fixtures.hpp"
 #include "support/command_run.hpp"
 #include "support/program_run.hpp"
 
 namespace kin::test {
 namespace {
-
-const std::string kCurve =
-    "# time-unit = h\n"
-    "time,conc\n"
-    "0,100\n1,90.5\n2,81.9\n3,74.1\n4,67.0\n5,60.7\n";
 
 size_t entries(const ScratchDir& dir) {
   size_t count = 0;
@@ -26,7 +22,7 @@ size_t entries(const ScratchDir& dir) {
 
 TEST(OutputFiles, AFolderThatIsNotThereIsReported) {
   ScratchDir dir;
-  dir.write("a.csv", kCurve);
+  dir.write("a.csv", kSmallCurve);
   CommandResult run =
       run_command("kinetics", {"fit", "--model", "solkar", "--json", "no/such/r.json", "a.csv"}, dir.path());
   EXPECT_EQ(run.status, 2);
@@ -36,7 +32,7 @@ TEST(OutputFiles, AFolderThatIsNotThereIsReported) {
 
 TEST(OutputFiles, AFullDiskLeavesTheOldFiles) {
   ScratchDir dir;
-  dir.write("a.csv", kCurve);
+  dir.write("a.csv", kSmallCurve);
   dir.write("r.json", "old json\n");
   dir.write("r.txt", "old report\n");
   for (const char* option : {"--json", "--report"}) {
@@ -55,7 +51,7 @@ TEST(OutputFiles, AFullDiskLeavesTheOldFiles) {
 
 TEST(OutputFiles, JsonOnStandardOutputComesAlone) {
   ScratchDir dir;
-  dir.write("a.csv", kCurve);
+  dir.write("a.csv", kSmallCurve);
   CommandResult run = run_command("kinetics", {"fit", "--model", "solkar", "--json", "-", "a.csv"}, dir.path());
   ASSERT_NE(run.status, 2) << run.err;
   nlohmann::json j = nlohmann::json::parse(run.out);  // throws if the report were mixed in
