@@ -188,7 +188,7 @@ Result analyse(const Problem& problem, const Options& options) {
   if (!all_determined) {
     std::vector<std::string> units;
     for (int s = 0; s < L.nfree; ++s) units.push_back(model.units[L.free_param[s]]);
-    for (const Eigen::VectorXd& c : determined_products(sp, t_level - r.rss)) {
+    for (const Eigen::VectorXd& c : determined_products(sp, t_level - r.rss, units)) {
       Combination comb;
       comb.expression = product_expression(c, L.names);
       comb.unit = product_unit(c, units);

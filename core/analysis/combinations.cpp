@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace kin::analysis {
 
@@ -18,22 +19,24 @@ inline constexpr int MAX_FACTORS = 3;
 
 struct Candidate {
   Eigen::VectorXd c;
-  int complexity;
+  int complexity;  // the sum of the exponents' magnitudes
+  int dimension;   // the sum of the magnitudes of the unit's exponents
   double off;
 };
 
 // Every exponent vector with at most MAX_FACTORS non-zero entries in [-2, 2], its first
-// non-zero entry positive and its entries without a common divisor.
+// non-zero entry positive (rates over constants: Umax/KS, VM/KM) and its entries without
+// a common divisor.
 void enumerate(int p, std::vector<Eigen::VectorXd>& out) {
   std::vector<int> e(p, 0);
   auto rec = [&](auto&& self, int i, int factors) -> void {
     if (i == p) {
-      int g = 0, first = 0;
+      int g = 0, last = 0;
       for (int v : e) {
         g = std::gcd(g, std::abs(v));
-        if (!first && v) first = v;
+        if (v) last = v;
       }
-      if (g == 1 && first > 0) out.push_back(Eigen::Map<Eigen::VectorXi>(e.data(), p).cast<double>());
+      if (g == 1 && last > 0) out.push_back(Eigen::Map<Eigen::VectorXi>(e.data(), p).cast<double>());
       return;
     }
     for (int v = -MAX_EXPONENT; v <= MAX_EXPONENT; ++v) {
@@ -48,7 +51,25 @@ void enumerate(int p, std::vector<Eigen::VectorXd>& out) {
 
 }  // namespace
 
-std::vector<Eigen::VectorXd> determined_products(const Spread& s, double rise) {
+namespace {
+
+// The exponents (a, b) of a product's unit (mg/L)^a h^b: every unit here is mg/L, 1/h,
+// mg/L/h or the dimensionless mg/mg.
+std::pair<int, int> dimension(const Eigen::VectorXd& c, const std::vector<std::string>& units) {
+  int a = 0, b = 0;
+  for (int j = 0; j < c.size(); ++j) {
+    const int e = static_cast<int>(std::lround(c[j]));
+    const std::string& u = units[j];
+    if (u == "mg/L" || u == "mg/L/h") a += e;
+    if (u == "1/h" || u == "mg/L/h") b -= e;
+  }
+  return {a, b};
+}
+
+}  // namespace
+
+std::vector<Eigen::VectorXd> determined_products(const Spread& s, double rise,
+                                                 const std::vector<std::string>& units) {
   std::vector<Eigen::VectorXd> chosen;
   const int p = static_cast<int>(s.directions.rows());
   if (p == 0 || !(rise > 0) || s.singular_values.size() == 0) return chosen;
@@ -65,10 +86,15 @@ std::vector<Eigen::VectorXd> determined_products(const Spread& s, double rise) {
   for (const Eigen::VectorXd& c : all) {
     const Eigen::VectorXd inside = U * (U.transpose() * c);
     const double off = (c - inside).norm() / c.norm();
-    if (off < ANGLE_TOLERANCE) ok.push_back({c, static_cast<int>(c.cwiseAbs().sum()), off});
+    const auto [a, b] = dimension(c, units);
+    if (off < ANGLE_TOLERANCE) ok.push_back({c, static_cast<int>(c.cwiseAbs().sum()), std::abs(a) + std::abs(b), off});
   }
+  // Simplest first; among equally simple products, those of the simplest unit (VM/KM, a
+  // rate constant, before KI*VM).
   std::stable_sort(ok.begin(), ok.end(), [](const Candidate& a, const Candidate& b) {
-    return a.complexity != b.complexity ? a.complexity < b.complexity : a.off < b.off;
+    if (a.complexity != b.complexity) return a.complexity < b.complexity;
+    if (a.dimension != b.dimension) return a.dimension < b.dimension;
+    return a.off < b.off;
   });
   Eigen::MatrixXd basis(p, 0);
   for (const Candidate& cand : ok) {
@@ -100,14 +126,7 @@ std::string product_expression(const Eigen::VectorXd& c, const std::vector<std::
 }
 
 std::string product_unit(const Eigen::VectorXd& c, const std::vector<std::string>& units) {
-  // Every unit here is (mg/L)^a h^b: mg/L, 1/h, mg/L/h, or the dimensionless mg/mg.
-  int a = 0, b = 0;
-  for (int j = 0; j < c.size(); ++j) {
-    const int e = static_cast<int>(std::lround(c[j]));
-    const std::string& u = units[j];
-    if (u == "mg/L" || u == "mg/L/h") a += e;
-    if (u == "1/h" || u == "mg/L/h") b -= e;
-  }
+  const auto [a, b] = dimension(c, units);
   std::string s;
   if (a == 1) s = "mg/L";
   else if (a != 0) s = "(mg/L)^" + std::to_string(a);

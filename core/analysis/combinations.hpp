@@ -13,8 +13,10 @@
 namespace kin::analysis {
 
 // Exponent vectors (over the free log-parameters) of the determined products, at most as
-// many as the determined directions. rise: threshold minus the optimum's objective.
-std::vector<Eigen::VectorXd> determined_products(const Spread& spread, double rise);
+// many as the determined directions. rise: threshold minus the optimum's objective;
+// units: of the free parameters.
+std::vector<Eigen::VectorXd> determined_products(const Spread& spread, double rise,
+                                                 const std::vector<std::string>& units);
 
 // "Umax/KS", "KM*KI", "KS^2/Umax", "1/KS".
 std::string product_expression(const Eigen::VectorXd& c, const std::vector<std::string>& names);

@@ -90,8 +90,11 @@ std::optional<double> crossing(Walker& w, const Step& in, const Step& out, doubl
   if (!(ga <= 0) || !(gb > 0)) return std::nullopt;
   std::uintmax_t iterations = 60;
   auto tol = [](double a, double b) { return std::fabs(a - b) < V_TOLERANCE; };
+  // The solver takes the bracket in increasing order.
+  const bool rising = in.v < out.v;
   try {
-    const auto [a, b] = boost::math::tools::toms748_solve(g, in.v, out.v, ga, gb, tol, iterations);
+    const auto [a, b] = rising ? boost::math::tools::toms748_solve(g, in.v, out.v, ga, gb, tol, iterations)
+                               : boost::math::tools::toms748_solve(g, out.v, in.v, gb, ga, tol, iterations);
     return 0.5 * (a + b);
   } catch (const std::exception&) {
     return std::nullopt;

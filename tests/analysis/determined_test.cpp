@@ -1,0 +1,114 @@
+// Profile intervals, verdicts and the products the data determine, on generated curves
+// with the shapes of the known cases.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/generated.hpp"
+
+namespace ka = kin::analysis;
+using ka::testing::generated;
+using ka::testing::single;
+using ka::testing::times;
+
+namespace {
+
+ka::Options profiled() {
+  ka::Options o;
+  o.programs_result = false;
+  return o;
+}
+
+const ka::ParameterResult& param(const ka::Result& r, const std::string& name) {
+  for (const auto& p : r.parameters)
+    if (p.name == name) return p;
+  throw std::runtime_error("no parameter " + name);
+}
+
+std::vector<std::string> expressions(const ka::Result& r) {
+  std::vector<std::string> out;
+  for (const auto& c : r.combinations) out.push_back(c.expression);
+  return out;
+}
+
+bool closed(const ka::Interval& iv) { return iv.lower && iv.upper; }
+
+}  // namespace
+
+TEST(Determined, WellDeterminedCurveHasClosedIntervalsAndNoProducts) {
+  const ka::Result r = ka::analyse(single("solkar", generated("solkar", {30, 5}, 100, 0, times(25, 30), 0.5)), profiled());
+  ASSERT_EQ(r.termination, ka::Termination::converged);
+  for (const auto& p : r.parameters) {
+    EXPECT_EQ(p.verdict, ka::Verdict::determined) << p.name;
+    ASSERT_TRUE(closed(p.profile) && closed(p.profile_rsscrit));
+    EXPECT_LT(*p.profile.lower, p.value);
+    EXPECT_GT(*p.profile.upper, p.value);
+    // The programs' RSSCRIT (p = 2 degrees in the numerator) lies above the 1-parameter
+    // threshold: its interval is wider.
+    EXPECT_LT(*p.profile_rsscrit.lower, *p.profile.lower);
+    EXPECT_GT(*p.profile_rsscrit.upper, *p.profile.upper);
+  }
+  EXPECT_TRUE(r.combinations.empty());
+}
+
+TEST(Determined, LowConversionFixesOnlyUmaxOverKS) {
+  // 10% conversion of a nearly first-order curve: KS and Umax run off together.
+  const ka::Result r = ka::analyse(single("solkar", generated("solkar", {2000, 100}, 100, 0, times(25, 2), 0.05)), profiled());
+  ASSERT_EQ(r.termination, ka::Termination::converged);
+  EXPECT_EQ(param(r, "KS").verdict, ka::Verdict::not_determined);
+  EXPECT_EQ(param(r, "Umax").verdict, ka::Verdict::not_determined);
+  ASSERT_EQ(expressions(r), std::vector<std::string>{"Umax/KS"});
+  const ka::Combination& c = r.combinations[0];
+  EXPECT_EQ(c.unit, "1/h");
+  ASSERT_TRUE(closed(c.interval));
+  EXPECT_LE(*c.interval.lower, c.value);
+  EXPECT_GE(*c.interval.upper, c.value);
+  EXPECT_LT(*c.interval.lower, 0.05);  // the truth, 100/2000
+  EXPECT_GT(*c.interval.upper, 0.05);
+}
+
+TEST(Determined, ZeroOrderInhibitedCurveLeavesOnlyVM) {
+  const ka::Result r = ka::analyse(single("fadriel", generated("fadriel", {20, 0.5, 5}, 100, 10, times(25, 15), 0.3)), profiled());
+  ASSERT_EQ(r.termination, ka::Termination::converged);
+  EXPECT_EQ(param(r, "VM").verdict, ka::Verdict::determined);
+  EXPECT_NE(param(r, "KM").verdict, ka::Verdict::determined);
+  EXPECT_NE(param(r, "KC").verdict, ka::Verdict::determined);
+  EXPECT_EQ(expressions(r), std::vector<std::string>{"VM"});
+  EXPECT_EQ(r.combinations[0].unit, "mg/L/h");
+}
+
+TEST(Determined, SubstrateInhibitionAtAnEdgeFixesVMOverKMAndKMTimesKI) {
+  // KM far above and KI far below the concentrations: the rate is (VM/KM) S/(1 + S^2/(KM KI)).
+  const ka::Result r = ka::analyse(single("pivraxen", generated("pivraxen", {2000, 1, 500}, 50, 0, times(25, 20), 0.2)), profiled());
+  ASSERT_EQ(r.termination, ka::Termination::converged);
+  for (const auto& p : r.parameters) EXPECT_NE(p.verdict, ka::Verdict::determined) << p.name;
+  EXPECT_EQ(expressions(r), (std::vector<std::string>{"VM/KM", "KM*KI"}));
+  EXPECT_EQ(r.combinations[0].unit, "1/h");
+  EXPECT_EQ(r.combinations[1].unit, "(mg/L)^2");
+  for (const auto& c : r.combinations) EXPECT_TRUE(closed(c.interval)) << c.expression;
+  EXPECT_NEAR(r.combinations[0].value, 0.25, 0.01);
+  EXPECT_NEAR(r.combinations[1].value, 2000, 200);
+}
+
+TEST(Determined, ProfileIntervalsCoverTheTruthAtAboutTheNominalRate) {
+  // 0.95 nominal: over 100 seeded curves, the count covering both parameters' truths
+  // should lie within the binomial spread of 95 (allowing for the profile's finite-sample
+  // approximation).
+  int covered[2] = {0, 0};
+  const int runs = 100;
+  for (int seed = 1; seed <= runs; ++seed) {
+    const ka::Result r = ka::analyse(
+        single("solkar", generated("solkar", {30, 5}, 100, 0, times(20, 30), 1.0, static_cast<unsigned>(seed))), profiled());
+    ASSERT_EQ(r.termination, ka::Termination::converged);
+    const double truth[2] = {30, 5};
+    for (int j = 0; j < 2; ++j) {
+      const ka::Interval& iv = r.parameters[j].profile;
+      if (iv.lower && iv.upper && *iv.lower <= truth[j] && truth[j] <= *iv.upper) ++covered[j];
+    }
+  }
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_GE(covered[j], 88) << j;
+    EXPECT_LE(covered[j], 100) << j;
+  }
+}
