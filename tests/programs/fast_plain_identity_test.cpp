@@ -22,6 +22,7 @@ namespace {
 using test::all_programs;
 using test::Program;
 using test::ScratchDir;
+using test::scripted;
 using test::selection_of;
 
 struct Outcome {
@@ -44,13 +45,6 @@ Outcome run_in(const Program& p, const ScratchDir& dir, const std::string& keys,
   return r;
 }
 
-// Enter at the banner, the menu entries given, 99, then 0 at every scale prompt.
-std::string keys(const std::string& menu) {
-  std::string s = "\n" + menu + "99\n";
-  for (int i = 0; i < 60; ++i) s += "0\n";
-  return s;
-}
-
 TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
   struct Script {
     const char* what;
@@ -71,8 +65,8 @@ TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
       ScratchDir fast_dir, plain_dir;
       fast_dir.write(p.data_file, p.example);
       plain_dir.write(p.data_file, p.example);
-      const Outcome fast = run_in(p, fast_dir, keys(s.menu), true);
-      const Outcome plain = run_in(p, plain_dir, keys(s.menu), false);
+      const Outcome fast = run_in(p, fast_dir, scripted(s.menu + "99\n"), true);
+      const Outcome plain = run_in(p, plain_dir, scripted(s.menu + "99\n"), false);
       EXPECT_EQ(fast.status, 0) << fast.screen;
       EXPECT_FALSE(fast.report.empty());
       EXPECT_EQ(fast.status, plain.status);
@@ -94,7 +88,7 @@ TEST(FastPlainIdentity, FastSearchNeedsAtMostSevenEvaluationsPerObservation) {
     ScratchDir dir;
     dir.write(p.data_file, p.example);
     const long s0 = search_counters().searches, e0 = search_counters().evaluations;
-    const Outcome run = run_in(p, dir, keys(""), true);
+    const Outcome run = run_in(p, dir, scripted("99\n"), true);
     const long searches = search_counters().searches - s0, evaluations = search_counters().evaluations - e0;
     EXPECT_EQ(run.status, 0) << p.name;
     ASSERT_GT(searches, 0) << p.name;

@@ -22,12 +22,6 @@ using test::run_program;
 using test::ScratchDir;
 using test::source_file;
 
-std::string script(const char* line_end) {
-  std::string s = std::string(line_end) + "99" + line_end;
-  for (int i = 0; i < 50; ++i) s += std::string("0") + line_end;
-  return s;
-}
-
 TEST(PipedRun, EveryProgramFitsItsExampleAndWritesItsReport) {
   for (const Program& p : all_programs())
     for (const char* line_end : {"\n", "\r\n"}) {
@@ -35,7 +29,7 @@ TEST(PipedRun, EveryProgramFitsItsExampleAndWritesItsReport) {
       const std::string& example = p.example;
       ASSERT_FALSE(example.empty()) << p.name;
       dir.write(p.data_file, example);
-      auto result = run_program(p.name, dir, script(line_end));
+      auto result = run_program(p.name, dir, test::scripted("99\n", line_end));
       const std::string where = p.name + (line_end[0] == '\r' ? " with CR LF" : " with LF");
       EXPECT_EQ(result.status, 0) << where << "\n" << result.screen;
       EXPECT_NE(result.screen.find("\r\n ENTER YOUR SELECTION HERE (X): "), std::string::npos) << where;
@@ -59,7 +53,7 @@ TEST(PipedRun, TheSavedFileHoldsTheProgramsParameterCount) {
     std::string seven = example;
     seven.replace(6, 5, "    7");
     dir.write(p.data_file, seven);
-    auto result = run_program(p.name, dir, script("\n"));
+    auto result = run_program(p.name, dir, test::scripted("99\n"));
     EXPECT_EQ(result.status, 0) << p.name;
     EXPECT_EQ(dir.read(p.data_file), example) << p.name;
   }
@@ -80,7 +74,7 @@ TEST(PipedRun, ABadDataFileStopsTheRunBeforeTheMenu) {
   std::string example = source_file("examples/solkar/SOLKIN.DAT");
   const std::string shortened = example.substr(0, example.rfind("\r\n", example.size() - 3) + 2);  // last record gone
   dir.write("SOLKIN.DAT", shortened);
-  auto result = run_program("solkar", dir, script("\n"));
+  auto result = run_program("solkar", dir, test::scripted("99\n"));
   EXPECT_EQ(result.status, 2);
   size_t records = 0;  // the record that is now missing is the example's last
   for (size_t pos = 0; (pos = example.find("\r\n", pos)) != std::string::npos; pos += 2) ++records;
@@ -113,7 +107,7 @@ TEST(PipedRun, AFailedSaveEndsTheRunBeforeTheFit) {
   {
     test::FileSizeLimit limit(0);
     ASSERT_TRUE(limit.active());
-    result = run_program("varso", dir, script("\n"));
+    result = run_program("varso", dir, test::scripted("99\n"));
   }
 
   EXPECT_EQ(result.status, 2);

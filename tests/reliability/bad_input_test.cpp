@@ -92,8 +92,7 @@ TEST_P(BadInput, EveryPromptEndsWithOneLineReportAndTheFileUntouched) {
       const ProgramResult r = run_program(p.name, dir, typed);
       EXPECT_EQ(r.status, 2) << where;
       // The report closes the transcript; after an open prompt it follows on the same line.
-      const std::string line = last_line(r.screen);
-      const std::string report = line.substr(std::min(line.find(" *** "), line.size()));
+      const std::string report = closing_report(r.screen);
       const char* start = expected(a, prompt.kind) == UNREADABLE ? " *** UNREADABLE ANSWER " : " *** END OF INPUT ";
       EXPECT_EQ(report.rfind(start, 0), 0u) << where << ": " << report;
       EXPECT_LT(report.size(), 200u) << where;
@@ -140,8 +139,7 @@ TEST(BadInputAtScale, EndsWithOneLineReportOrTheReportFile) {
       continue;
     }
     EXPECT_EQ(r.status, 2) << where;
-    const std::string line = last_line(r.screen);
-    const std::string report = line.substr(std::min(line.find(" *** "), line.size()));
+    const std::string report = closing_report(r.screen);
     const char* start = a.number == UNREADABLE ? " *** UNREADABLE ANSWER " : " *** END OF INPUT ";
     EXPECT_EQ(report.rfind(start, 0), 0u) << where << ": " << report;
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"SOLKIN.DAT"}) << where;

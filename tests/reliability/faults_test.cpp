@@ -21,19 +21,6 @@
 namespace kin::test {
 namespace {
 
-// Enter at the banner, 99 at the menu, 0 at any scale prompt: a whole fit.
-std::string whole_fit() {
-  std::string s = "\n99\n";
-  for (int i = 0; i < 50; ++i) s += "0\n";
-  return s;
-}
-
-// The report that closes a transcript (it may follow an open prompt on the same line).
-std::string closing_report(const std::string& screen) {
-  const std::string line = last_line(screen);
-  return line.substr(std::min(line.find(" *** "), line.size()));
-}
-
 // A folder made immutable for the life of the guard: nothing in it can be created,
 // removed or renamed, whoever runs the test.
 class Immutable {
@@ -72,7 +59,7 @@ TEST(Faults, WorkingFolderThatCannotBeWritten) {
       dir.write(p.data_file, p.example);
       Immutable guard(dir.path());
       if (!guard.ok()) GTEST_SKIP() << "this file system cannot make a folder immutable";
-      const ProgramResult r = run_program(p.name, dir, whole_fit());
+      const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
       EXPECT_EQ(r.status, 2) << p.name;
       EXPECT_EQ(closing_report(r.screen).rfind(" *** CANNOT CREATE THE INPUT DATA FILE " + p.data_file + " (", 0), 0u)
           << p.name << ": " << last_line(r.screen);
@@ -87,7 +74,7 @@ TEST(Faults, WorkingFolderThatCannotBeWritten) {
       elsewhere.write(p.data_file, p.example);
       std::filesystem::create_symlink(elsewhere.file(p.data_file), dir.file(p.data_file));
       Immutable guard(dir.path());
-      const ProgramResult r = run_program(p.name, dir, whole_fit());
+      const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
       EXPECT_EQ(r.status, 2) << p.name;
       EXPECT_EQ(closing_report(r.screen).rfind(" *** CANNOT CREATE THE REPORT FILE " + p.report_file + " (", 0), 0u)
           << p.name << ": " << last_line(r.screen);
@@ -117,7 +104,7 @@ TEST(Faults, ReportFileThatCannotBeWritten) {
       ScratchDir dir;
       dir.write(p.data_file, p.example);
       c.make(dir, p.report_file);
-      const ProgramResult r = run_program(p.name, dir, whole_fit());
+      const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
       EXPECT_EQ(r.status, 2) << where;
       EXPECT_EQ(closing_report(r.screen).rfind(c.report + p.report_file + " (", 0), 0u)
           << where << ": " << last_line(r.screen);
@@ -139,7 +126,7 @@ TEST(Faults, DiskFullDuringTheReportKeepsTheEarlierReport) {
       struct rlimit limit {2048, 2048};  // the data file fits, the report does not
       setrlimit(RLIMIT_FSIZE, &limit);
     });
-    run.type(whole_fit());
+    run.type(scripted("99\n"));
     run.end_keyboard();
     EXPECT_EQ(run.finish(), 2) << p.name;
     EXPECT_EQ(closing_report(run.screen).rfind(" *** CANNOT WRITE THE REPORT FILE " + p.report_file + " (FILE TOO LARGE)", 0), 0u)
@@ -169,7 +156,7 @@ TEST(Faults, DataFileThatCannotBeRead) {
       ScratchDir dir;
       c.make(dir, p.data_file);
       const auto before = listing(dir.path());
-      const ProgramResult r = run_program(p.name, dir, whole_fit());
+      const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
       EXPECT_EQ(r.status, 2) << where;
       const std::string report = closing_report(r.screen);
       EXPECT_EQ(report.rfind(" *** ", 0), 0u) << where << ": " << last_line(r.screen);
@@ -185,7 +172,7 @@ TEST(Faults, DataFileWithoutReadPermission) {
   ScratchDir dir;
   dir.write(p.data_file, p.example);
   chmod(dir.file(p.data_file).c_str(), 0);
-  const ProgramResult r = run_program(p.name, dir, whole_fit());
+  const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(closing_report(r.screen), " *** CANNOT OPEN THE INPUT DATA FILE " + p.data_file + " (PERMISSION DENIED)");
 }

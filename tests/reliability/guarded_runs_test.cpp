@@ -24,19 +24,6 @@ const std::string NL = "\r\n";
 const std::string SELECT = " ENTER YOUR SELECTION HERE (X): ";
 const std::string PAUSE_LINE = "Press <Enter> to continue . . .\r\n";
 
-// Enter at the banner, then `typed`, then 0 at any scale prompt.
-std::string script(const std::string& typed) {
-  std::string s = "\n" + typed;
-  for (int i = 0; i < 50; ++i) s += "0\n";
-  return s;
-}
-
-// The report that closes a transcript (it may follow an open prompt on the same line).
-std::string closing_report(const std::string& screen) {
-  const std::string line = last_line(screen);
-  return line.substr(std::min(line.find(" *** "), line.size()));
-}
-
 // The transcript cut at each selection prompt: [0] ends with the first settings screen.
 std::vector<std::string> by_selection(const std::string& screen) {
   std::vector<std::string> parts;
@@ -78,7 +65,7 @@ TEST(GuardedRuns, CountsRefusedAtTheMenu) {
       ScratchDir dir;
       dir.write(p.data_file, p.example);
       const ProgramResult r =
-          run_program(p.name, dir, script(std::to_string(selection_of(p, c.role)) + "\n" + c.typed + "\n99\n"));
+          run_program(p.name, dir, scripted(std::to_string(selection_of(p, c.role)) + "\n" + c.typed + "\n99\n"));
       EXPECT_EQ(r.status, 0) << where << ": " << last_line(r.screen);
       const auto parts = by_selection(r.screen);
       ASSERT_GE(parts.size(), 3u) << where;
@@ -118,7 +105,7 @@ TEST(GuardedRuns, CountsRefusedAtLoading) {
       const std::string where = p.name + ", " + report;
       ScratchDir dir;
       dir.write(p.data_file, file);
-      const ProgramResult r = run_program(p.name, dir, script("99\n"));
+      const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
       EXPECT_EQ(r.status, 2) << where;
       EXPECT_EQ(closing_report(r.screen), report) << where;
       EXPECT_EQ(r.screen.find("INPUT SETTINGS"), std::string::npos) << where;
@@ -148,7 +135,7 @@ TEST(GuardedRuns, NoObservationsSavedAndNotFitted) {
       dir.write(p.data_file, typed ? p.example : with_count(p.example, 1, 0));
       dir.write(p.report_file, earlier);
       const std::string keys = typed ? std::to_string(selection_of(p, Role::NOBS)) + "\n0\n99\n" : "99\n";
-      const ProgramResult r = run_program(p.name, dir, script(keys));
+      const ProgramResult r = run_program(p.name, dir, scripted(keys));
       EXPECT_EQ(r.status, 2) << where;
       EXPECT_EQ(closing_report(r.screen), " *** NO OBSERVATIONS TO FIT: THE INPUT DATA FILE IS SAVED") << where;
       EXPECT_EQ(r.screen.find("STARTING ERROR FUNCTION VALUE"), std::string::npos) << where;
@@ -211,7 +198,7 @@ TEST(GuardedRuns, AScreenThatCannotBeWritten) {
       ScratchDir dir;
       dir.write(p.data_file, p.example);
       dir.write(p.report_file, earlier);
-      const OffScreenRun r = run_off_screen(p, dir, script("99\n"), "/dev/full");
+      const OffScreenRun r = run_off_screen(p, dir, scripted("99\n"), "/dev/full");
       EXPECT_EQ(r.status, 2) << p.name;
       EXPECT_EQ(r.errors, told) << p.name;
       EXPECT_EQ(dir.read(p.data_file), p.example) << p.name;
@@ -222,7 +209,7 @@ TEST(GuardedRuns, AScreenThatCannotBeWritten) {
       // A closed pipe ends the program by its signal, as a shell's pipeline expects.
       ScratchDir dir;
       dir.write(p.data_file, p.example);
-      const OffScreenRun r = run_off_screen(p, dir, script("99\n"), CLOSED_PIPE);
+      const OffScreenRun r = run_off_screen(p, dir, scripted("99\n"), CLOSED_PIPE);
       EXPECT_EQ(r.status, 128 + SIGPIPE) << p.name;
       EXPECT_EQ(r.errors, "") << p.name;
       EXPECT_EQ(dir.read(p.data_file), p.example) << p.name;
@@ -230,10 +217,10 @@ TEST(GuardedRuns, AScreenThatCannotBeWritten) {
     }
     ScratchDir sound;
     sound.write(p.data_file, p.example);
-    ASSERT_EQ(run_program(p.name, sound, script("99\n")).status, 0) << p.name;
+    ASSERT_EQ(run_program(p.name, sound, scripted("99\n")).status, 0) << p.name;
     ScratchDir dir, aside;
     dir.write(p.data_file, p.example);
-    const OffScreenRun r = run_off_screen(p, dir, script("99\n"), aside.file("screen"), 8192);
+    const OffScreenRun r = run_off_screen(p, dir, scripted("99\n"), aside.file("screen"), 8192);
     EXPECT_EQ(r.status, 2) << p.name;
     EXPECT_EQ(r.errors, p.name + ": cannot write the screen: " + std::strerror(EFBIG) + "\n") << p.name;
     EXPECT_EQ(aside.read("screen").size(), 8192u) << p.name;

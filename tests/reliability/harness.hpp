@@ -34,6 +34,12 @@ inline std::string last_line(const std::string& screen) {
   return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
+// The report that closes a transcript (it may follow an open prompt on the same line).
+inline std::string closing_report(const std::string& screen) {
+  const std::string line = last_line(screen);
+  return line.substr(std::min(line.find(" *** "), line.size()));
+}
+
 // Waits until `fd` has output or `end` passes, then appends one read of it to `screen`.
 // False at the deadline, at the end of the output or on an error.
 inline bool read_more(int fd, std::string& screen, std::chrono::steady_clock::time_point end) {

@@ -111,6 +111,13 @@ std::string source_file(const std::string& relative) {
   return ss.str();
 }
 
+std::string scripted(const std::string& typed, const std::string& line_end) {
+  std::string s = line_end;
+  for (char c : typed) s += c == '\n' ? line_end : std::string(1, c);
+  for (int i = 0; i < 60; ++i) s += "0" + line_end;
+  return s;
+}
+
 std::string crlf(const std::string& text) {
   std::string out;
   for (char c : text) {

@@ -37,6 +37,10 @@ struct ProgramResult {
 int spawn_program(const std::string& program, const std::string& dir, int& keys, int& screen,
                   void (*in_child)() = nullptr);
 
+// Standard input of a scripted run: Enter at the banner, the menu answers `typed` (99 to
+// fit), then 0 at every scale prompt the search may ask; each line ended by `line_end`.
+std::string scripted(const std::string& typed, const std::string& line_end = "\n");
+
 // Runs build/bin/<program> (lower-case name) in `dir` with `input` on standard input.
 ProgramResult run_program(const std::string& program, const ScratchDir& dir, const std::string& input);
 
