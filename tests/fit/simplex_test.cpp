@@ -53,8 +53,7 @@ struct Valley {
 };
 
 ProgramResult run_valley(const Valley& v, ScratchDir& dir) {
-  dir.write(v.file().name(), v.file().text());
-  return run_program(v.program, dir, v.script());
+  return v.file().run(dir, v.script());
 }
 
 // The head of the valley's search, up to its first scale prompt, with vertex 3 at Umax.
@@ -146,8 +145,7 @@ TEST(Simplex, ZeroGuessTakesTheZeroStep) {
     SCOPED_TRACE(KS);
     DataFile f{"solkar", 100, 0, {KS, 4}, 'N', {{2, 93}, {6, 80}, {12, 55}}};
     ScratchDir dir;
-    dir.write(f.name(), f.text());
-    const ProgramResult r = run_program("solkar", dir, f.script(false));
+    const ProgramResult r = f.run(dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ref::search_part(r.screen), ref::pinned(TRANSCRIPTS + "zero_guess.txt"));
   }
@@ -161,8 +159,7 @@ TEST(Simplex, ExactFitHasNoRelativeSpread) {
   // and one simplex a head, and the evaluation limit comes first.
   DataFile f{"solkar", 100, 0, {0, 5}, 'N', {{10, 50}}};
   ScratchDir dir;
-  dir.write(f.name(), f.text());
-  const ProgramResult r = run_program("solkar", dir, f.script(false));
+  const ProgramResult r = f.run(dir);
   EXPECT_EQ(r.status, 1);
   std::string expected = ref::starting_line(0) + NL + "  INITIAL SIMPLEX" + NL +
                          "    VERTEX 1 ERROR AND PARAMETERS    0.000   0.000   5.000" + NL +

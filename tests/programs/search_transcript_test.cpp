@@ -42,14 +42,21 @@ TEST(SearchTranscript, TheWorkedExamplesGiveFiftyAtT50) {
   for (const Worked& w : WORKED) EXPECT_NEAR(w.curve(w.X, 100, w.C2, w.t50), 50, 1e-9) << w.name;
 }
 
+// The worked example's parameters, every one held by a negative guess, and two
+// observations: 60 mg/L at t50 and 40 at t = 0.
+DataFile every_guess_negative(const Worked& w, char weighting) {
+  DataFile f{w.name, 100, w.C2, {}, weighting, {{w.t50, 60}, {0, 40}}};
+  for (double x : w.X) f.X.push_back(-x);
+  return f;
+}
+
 TEST(SearchTranscript, EveryGuessNegativeConvergesAtTheFirstHead) {
   // Each guess is held at its magnitude, so every vertex is vertex 1: LO = HI = 1, the
   // spread is 0 and the first head converges. The observations give residuals of 10
   // (the model's 50 mg/L against 60) and -60 (t = 0 against 40): 3700.
   for (const Worked& w : WORKED) {
     SCOPED_TRACE(w.name);
-    DataFile f{w.name, 100, w.C2, {}, 'N', {{w.t50, 60}, {0, 40}}};
-    for (double x : w.X) f.X.push_back(-x);
+    const DataFile f = every_guess_negative(w, 'N');
     const int vertices = static_cast<int>(w.X.size()) + 1;
     std::string vertex, estimates, optimized;
     for (size_t J = 0; J < w.X.size(); ++J) {
@@ -65,8 +72,7 @@ TEST(SearchTranscript, EveryGuessNegativeConvergesAtTheFirstHead) {
                 "  ===> ERROR CRITERION SATISFIED" + NL + NL + "   OPTIMIZED PARAMETER ESTIMATES:" + NL + NL + " " +
                 optimized + NL;
     ScratchDir dir;
-    dir.write(f.name(), f.text());
-    const ProgramResult r = run_program(w.name, dir, f.script(false));
+    const ProgramResult r = f.run(dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ref::search_part(r.screen), expected);
   }
@@ -90,11 +96,9 @@ TEST(SearchTranscript, WeightingLetters) {
   for (const Case& c : cases) {
     const Worked& p = c.program;
     SCOPED_TRACE(std::string(p.name) + ' ' + c.letter);
-    DataFile f{p.name, 100, p.C2, {}, c.letter, {{p.t50, 60}, {0, 40}}};
-    for (double x : p.X) f.X.push_back(-x);
+    const DataFile f = every_guess_negative(p, c.letter);
     ScratchDir dir;
-    dir.write(f.name(), f.text());
-    const ProgramResult r = run_program(p.name, dir, f.script(false));
+    const ProgramResult r = f.run(dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(ref::search_part(r.screen).starts_with(ref::starting_line(c.start)));
   }
@@ -133,8 +137,7 @@ TEST(SearchTranscript, WholeSearchesOfEveryProgram) {
     SCOPED_TRACE(c.name);
     const DataFile f = curve_file(c.name, c.C2, c.guess, c.curve, c.truth, c.times, scatter);
     ScratchDir dir;
-    dir.write(f.name(), f.text());
-    const ProgramResult r = run_program(c.name, dir, f.script(false));
+    const ProgramResult r = f.run(dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ref::search_part(r.screen), ref::pinned(std::string("tests/programs/transcripts/whole_") + c.name + ".txt"));
   }
@@ -174,10 +177,9 @@ TEST(SearchTranscript, EveryProgramRecoversTheParametersOfACurveWithoutScatter) 
     for (size_t J = 0; J < w.X.size(); ++J) guess.push_back(w.X[J] * (J % 2 ? 1.3 : 0.7));
     const DataFile f = curve_file(w.name, w.C2, guess, w.curve, w.X, times, scatter);
     ScratchDir dir;
-    dir.write(f.name(), f.text());
     std::string answers = f.script(false);
     for (int i = 0; i < 20; ++i) answers += "0.5\n";  // a failed contraction shrinks toward the best vertex
-    const ProgramResult r = run_program(w.name, dir, answers);
+    const ProgramResult r = f.run(dir, answers);
     EXPECT_EQ(r.status, 0);
     const std::vector<double> found = optimized(r.screen);
     ASSERT_EQ(found.size(), w.X.size()) << ref::search_part(r.screen);
@@ -190,8 +192,7 @@ TEST(SearchTranscript, NonConvergenceEndsTheRunWithoutReport) {
   // A bracket of about 9E19 mg/L at the starting evaluation: the pause, then the end.
   DataFile f{"solkar", 1e20, 0, {1e19, 2e18}, 'N', {{10, 1e19}}};
   ScratchDir dir;
-  dir.write(f.name(), f.text());
-  const ProgramResult r = run_program("solkar", dir, f.script(false) + "\n");
+  const ProgramResult r = f.run(dir, f.script(false) + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.screen.ends_with(" NON CONVERGENCE --> STOP!" + NL));
   EXPECT_EQ(r.screen.find("STARTING ERROR FUNCTION VALUE"), std::string::npos);

@@ -143,6 +143,12 @@ struct DataFile {
     if (debug) s += std::to_string(selection_of(of(), Role::DEBUG)) + "\nY\n";
     return s + "99\n";
   }
+  // The program run in `dir` on this file, with `input` on standard input.
+  ProgramResult run(const ScratchDir& dir, const std::string& input) const {
+    dir.write(name(), text());
+    return run_program(program, dir, input);
+  }
+  ProgramResult run(const ScratchDir& dir) const { return run(dir, script(false)); }
 };
 
 // The screen of a run from the starting value to the end of the search.
