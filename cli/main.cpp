@@ -4,10 +4,13 @@
 
 #include <csignal>
 
+#include "cli/batch_command.hpp"
 #include "cli/compare_command.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/fit_command.hpp"
+#include "cli/merge_command.hpp"
 #include "cli/models_command.hpp"
+#include "cli/plot_command.hpp"
 
 int main(int argc, char** argv) {
   // A file size limit makes a write fail and be reported, instead of ending the process
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
   kin::cli::register_models(app);
   kin::cli::register_fit(app);
   kin::cli::register_compare(app);
+  kin::cli::register_batch(app);
+  kin::cli::register_merge(app);
+  kin::cli::register_plot(app);
 
   return kin::cli::run_app(app, argc, argv);
 }

@@ -1,0 +1,132 @@
+#include "cli/batch_command.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "cli/batch_curves.hpp"
+#include "cli/batch_inputs.hpp"
+#include "cli/batch_interrupt.hpp"
+#include "cli/batch_plots.hpp"
+#include "cli/batch_run.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/output_file.hpp"
+
+namespace kin::cli {
+namespace {
+
+struct BatchArgs {
+  FitArgs fit;
+  bool no_profiles = false;
+  int jobs = 0;
+  std::string shard;
+  std::string out;
+  std::string plots;
+  std::vector<std::string> inputs;
+};
+
+[[noreturn]] void stop(int status, const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "kinetics batch: %s\n", message.c_str());
+  throw CLI::RuntimeError(status);
+}
+
+BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles}; }
+
+// Fits the curves and returns the summary's rows of the curves done, in input order.
+struct BatchOutcome {
+  std::string table;
+  size_t done = 0, failed = 0;
+};
+
+BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::ModelInfo& model, const BatchArgs& a,
+                     std::vector<std::optional<FittedCurve>>& fitted) {
+  const BatchFitSettings settings = fit_settings(a);
+  {
+    ProgressBar progress(curves.size(), ProgressBar::stderr_is_terminal());
+    fitted = run_curves<FittedCurve>(
+        curves.size(), a.jobs, [&](size_t i) { return fit_batch_curve(curves[i], model, settings); },
+        [](const FittedCurve& f) { return f.failed; }, progress);
+  }
+  BatchOutcome out;
+  out.table = batch_header(model) + "\n";
+  for (const std::optional<FittedCurve>& f : fitted) {
+    if (!f) continue;
+    out.table += f->row + "\n";
+    ++out.done;
+    if (f->failed) ++out.failed;
+  }
+  return out;
+}
+
+void run_batch(BatchArgs& a) {
+  const analysis::ModelInfo* model = analysis::find_model(a.fit.input.model);
+  if (a.fit.input.model.empty()) stop(EXIT_BAD_INPUT, "--model is required (kinetics models lists them)");
+  if (!model) stop(EXIT_BAD_INPUT, "no model '" + a.fit.input.model + "' (kinetics models lists them)");
+  if (a.jobs == 0) a.jobs = machine_cores();
+  if (a.jobs < 0) stop(EXIT_BAD_INPUT, "--jobs must be at least 1");
+  Shard shard;
+  try {
+    if (!a.shard.empty()) shard = parse_shard(a.shard);
+  } catch (const std::invalid_argument& e) {
+    stop(EXIT_BAD_INPUT, e.what());
+  }
+  const std::vector<std::string> all = expand_inputs(a.inputs, a.out == "-" ? "" : a.out);
+  if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
+  const std::vector<std::string> files = shard_files(all, shard);
+  if (files.empty()) {
+    // More slices than files: this slice is empty, and the merge expects its part.
+    write_output(a.out, batch_header(*model) + "\n", "summary file");
+    std::fprintf(stderr, "kinetics batch: shard %d/%d has no files (%zu in all)\n", shard.k, shard.n, all.size());
+    return;
+  }
+
+  InterruptGuard interrupts;
+  const std::vector<BatchCurve> curves = read_batch_curves(files, a.fit.input, *model, a.jobs);
+  size_t readable = 0;
+  for (const BatchCurve& c : curves) readable += c.loaded ? 1 : 0;
+  if (readable == 0 && !InterruptGuard::requested()) {
+    for (const BatchCurve& c : curves) std::fprintf(stderr, "kinetics batch: %s\n", c.error.c_str());
+    stop(EXIT_BAD_INPUT, "nothing could be read; no summary written");
+  }
+
+  std::vector<std::optional<FittedCurve>> fitted;
+  const BatchOutcome outcome = fit_all(curves, *model, a, fitted);
+  write_output(a.out, outcome.table, "summary file");
+  if (!a.plots.empty() && !InterruptGuard::requested()) write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
+
+  if (InterruptGuard::requested()) {
+    stop(128 + InterruptGuard::signal_number(),
+         fmt::format("interrupted: the summary holds the {} of {} curves done", outcome.done, curves.size()));
+  }
+  if (outcome.failed > 0)
+    stop(EXIT_FIT_LIMIT, fmt::format("{} of {} curves failed (their rows say why)", outcome.failed, curves.size()));
+}
+
+}  // namespace
+
+void register_batch(CLI::App& app) {
+  auto args = std::make_shared<BatchArgs>();
+  CLI::App* sub = app.add_subcommand(
+      "batch", "Fit every curve of many files independently, on all cores; one CSV row per curve.");
+  add_fit_options(*sub, args->fit);
+  sub->add_flag("--no-profiles", args->no_profiles, "leave out the profile intervals (much faster)");
+  sub->add_option("--jobs,-j", args->jobs, "curves fitted at once (default: the machine's cores)");
+  sub->add_option("--shard", args->shard, "K/N: fit only the K-th of N slices of the files, for many machines");
+  sub->add_option("--out,-o", args->out, "the summary CSV (default: standard output)");
+  sub->add_option("--plots", args->plots, "a folder for one PNG per curve and an index.html");
+  sub->add_option("inputs", args->inputs, "CSV or data files, or folders of them")->required();
+  sub->callback([args] {
+    try {
+      run_batch(*args);
+    } catch (const CLI::RuntimeError&) {
+      throw;
+    } catch (const std::exception& e) {
+      stop(EXIT_BAD_INPUT, e.what());
+    }
+  });
+}
+
+}  // namespace kin::cli

@@ -1,0 +1,20 @@
+#pragma once
+// Ctrl-C and SIGTERM during a batch: the first one asks the batch to stop after the curves
+// in progress, so the summary of the curves done can still be written whole; a second one
+// ends the process at once (the summary being written is a temporary file until renamed,
+// so even then no torn summary is left).
+
+namespace kin::cli {
+
+class InterruptGuard {
+ public:
+  InterruptGuard();   // installs the handlers
+  ~InterruptGuard();  // restores the dispositions found
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  static bool requested();
+  static int signal_number();  // the signal that asked, 0 when none
+};
+
+}  // namespace kin::cli
