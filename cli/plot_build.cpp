@@ -1,0 +1,97 @@
+#include "cli/plot_build.hpp"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace kin::cli {
+namespace {
+
+std::string parameter_text(const std::vector<std::string>& names, const std::vector<double>& values,
+                           const std::vector<std::string>& units) {
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
+    text += fmt::format("{}{} = {:.4g} {}", i ? ", " : "", names[i], values[i], i < units.size() ? units[i] : "");
+  return text;
+}
+
+std::vector<std::string> undetermined_notes(const analysis::Result& result) {
+  std::vector<std::string> notes;
+  for (const analysis::ParameterResult& p : result.parameters) {
+    if (p.fixed || p.verdict == analysis::Verdict::determined) continue;
+    notes.push_back(fmt::format("{} is {} by these data", p.name,
+                                p.verdict == analysis::Verdict::one_sided ? "bounded on one side only" : "not determined"));
+  }
+  if (!notes.empty() && !result.combinations.empty()) {
+    std::string only;
+    for (const analysis::Combination& c : result.combinations)
+      only += fmt::format("{}{} = {:.4g}", only.empty() ? "" : ", ", c.expression, c.value);
+    notes.push_back("determined: " + only);
+  }
+  return notes;
+}
+
+std::string fit_parameters_text(const analysis::Result& result) {
+  std::string text;
+  for (const analysis::ParameterResult& p : result.parameters)
+    text += fmt::format("{}{} = {:.4g} {}", text.empty() ? "" : ", ", p.name, p.value, p.unit);
+  return text;
+}
+
+}  // namespace
+
+PlotLine model_line(const analysis::ModelInfo& model, std::span<const double> parameters, const analysis::Curve& curve,
+                    int points) {
+  PlotLine line;
+  const double end = curve.t.empty() ? 1 : curve.t.back();
+  for (int i = 0; i < points; ++i) line.t.push_back(end * i / (points - 1));
+  line.c = analysis::concentrations(model, parameters, curve.s0, curve.second, line.t);
+  const std::vector<double> at = analysis::concentrations(model, parameters, curve.s0, curve.second, curve.t);
+  for (size_t k = 0; k < curve.c.size() && k < at.size(); ++k) line.residual.push_back(curve.c[k] - at[k]);
+  return line;
+}
+
+std::vector<double> curve_parameters(const analysis::Result& result, const analysis::ModelInfo& model,
+                                     const std::string& label) {
+  std::vector<double> values;
+  for (const std::string& name : model.parameters) {
+    const analysis::ParameterResult* found = nullptr;
+    for (const analysis::ParameterResult& p : result.parameters) {
+      if (p.name == name + "[" + label + "]") found = &p;
+      if (p.name == name && !found) found = &p;
+    }
+    if (!found) throw std::runtime_error("the fit has no value of " + name);
+    values.push_back(found->value);
+  }
+  return values;
+}
+
+Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::Curve>& curves,
+                  const PlotSources& sources, bool log_y) {
+  Figure f;
+  f.log_y = log_y;
+  for (const analysis::Curve& curve : curves) {
+    PlotCurve pc;
+    pc.label = curve.label;
+    pc.t = curve.t;
+    pc.c = curve.c;
+    if (sources.fit) pc.fit = model_line(model, curve_parameters(*sources.fit, model, curve.label), curve);
+    if (sources.report) pc.report = model_line(model, *sources.report, curve);
+    f.curves.push_back(std::move(pc));
+  }
+  if (sources.fit) {
+    f.title = fmt::format("{}: {}", model.name, fit_parameters_text(*sources.fit));
+    f.notes = undetermined_notes(*sources.fit);
+  }
+  if (sources.report) {
+    const std::string report =
+        fmt::format("{}: {}", sources.report_name, parameter_text(model.parameters, *sources.report, model.units));
+    if (sources.fit)
+      f.notes.insert(f.notes.begin(), "dashed: " + report);
+    else
+      f.title = fmt::format("{} ({})", report, model.name);
+  }
+  return f;
+}
+
+}  // namespace kin::cli
