@@ -88,7 +88,10 @@ void run_batch(BatchArgs& a) {
   size_t readable = 0;
   for (const BatchCurve& c : curves) readable += c.loaded ? 1 : 0;
   if (readable == 0 && !InterruptGuard::requested()) {
-    for (const BatchCurve& c : curves) std::fprintf(stderr, "kinetics batch: %s\n", c.error.c_str());
+    constexpr size_t shown = 10;  // the first reasons tell; a thousand would bury them
+    for (size_t i = 0; i < curves.size() && i < shown; ++i)
+      std::fprintf(stderr, "kinetics batch: %s\n", curves[i].error.c_str());
+    if (curves.size() > shown) std::fprintf(stderr, "kinetics batch: ... and %zu more\n", curves.size() - shown);
     stop(EXIT_BAD_INPUT, "nothing could be read; no summary written");
   }
 

@@ -67,8 +67,15 @@ std::vector<double> curve_parameters(const analysis::Result& result, const analy
 }
 
 Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::Curve>& curves,
-                  const PlotSources& sources, bool log_y) {
+                  const PlotSources& given, bool log_y) {
   Figure f;
+  PlotSources sources = given;
+  // A fit that failed has no optimum to draw: the observations alone, and why.
+  if (sources.fit && sources.fit->parameters.empty()) {
+    f.notes.push_back(fmt::format("{}: the fit failed ({})", model.name, sources.fit->message));
+    f.title = fmt::format("{}: no fit", model.name);
+    sources.fit = nullptr;
+  }
   f.log_y = log_y;
   for (const analysis::Curve& curve : curves) {
     PlotCurve pc;

@@ -15,7 +15,7 @@
 namespace kin::cli {
 namespace {
 
-constexpr double kLeft = 86, kRight = 24, kBottom = 56, kGap = 18, kTitle = 30, kNote = 18;
+constexpr double kInset = 8, kLeft = 86, kRight = 24, kBottom = 56, kGap = 18, kTitle = 30, kNote = 18;
 
 struct Span {
   double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
@@ -27,10 +27,10 @@ struct Span {
   bool empty() const { return !(lo <= hi); }
 };
 
-// A step of 1, 2 or 5 times a power of ten, about a fifth of the span.
+// A step of 1, 2 or 5 times a power of ten, about a sixth of the span.
 double tick_step(double span) {
   if (!(span > 0)) return 1;
-  const double raw = span / 5;
+  const double raw = span / 6;
   const double decade = std::pow(10, std::floor(std::log10(raw)));
   for (double m : {1.0, 2.0, 5.0})
     if (raw <= m * decade) return m * decade;
@@ -126,7 +126,7 @@ void axes(cairo_t* cr, const Layout& l, const Figure& f) {
   const std::vector<double> yt = ticks(l.y_min, l.y_max);
   for (double v : yt) {
     if (l.log_y && v != std::floor(v)) continue;  // decades only
-    const double y = l.upper.y + l.upper.h * (l.y_max - v) / (l.y_max - l.y_min);
+    const double y = l.log_y ? l.y(std::pow(10, v)) : l.y(v);
     cairo_move_to(cr, l.upper.x, y);
     cairo_line_to(cr, l.upper.x + 5, y);
     show_text(cr, text_of(l.log_y ? std::pow(10, v) : v), l.upper.x - 6, y, 1, 0.5);
@@ -247,15 +247,17 @@ void check(cairo_status_t status) {
 
 }  // namespace
 
-double Layout::x(double t) const { return upper.x + upper.w * (t - t_min) / (t_max - t_min); }
+// The data keep kInset pixels from the frames, so a marker at an end of an axis is not
+// hidden under the frame line.
+double Layout::x(double t) const { return upper.x + kInset + (upper.w - 2 * kInset) * (t - t_min) / (t_max - t_min); }
 
 double Layout::y(double c) const {
   double v = c;
   if (log_y) v = c > 0 ? std::log10(c) : std::numeric_limits<double>::quiet_NaN();
-  return upper.y + upper.h * (y_max - v) / (y_max - y_min);
+  return upper.y + kInset + (upper.h - 2 * kInset) * (y_max - v) / (y_max - y_min);
 }
 
-double Layout::ry(double r) const { return lower.y + lower.h * (r_max - r) / (r_max - r_min); }
+double Layout::ry(double r) const { return lower.y + kInset + (lower.h - 2 * kInset) * (r_max - r) / (r_max - r_min); }
 
 Layout layout_figure(const Figure& f, double width, double height) {
   Layout l;
