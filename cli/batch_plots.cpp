@@ -77,9 +77,10 @@ void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& cu
   for (size_t i = 0; i < curves.size(); ++i) {
     if (!fitted[i]) continue;  // not done: no row either
     std::string name;
-    if (fitted[i]->result && !fitted[i]->result->parameters.empty() && curves[i].loaded) {
+    // A curve that was read is drawn, fitted or not: its points show what went wrong.
+    if (curves[i].loaded) {
       name = picture_name(i, curves[i].source);
-      PlotSources sources{&*fitted[i]->result, nullptr, ""};
+      PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
       Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, false);
       write_output(dir + "/" + name, render_figure(figure, PlotFormat::png, 720, 512), "picture");
     }

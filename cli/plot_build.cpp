@@ -73,7 +73,6 @@ Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::
   // A fit that failed has no optimum to draw: the observations alone, and why.
   if (sources.fit && sources.fit->parameters.empty()) {
     f.notes.push_back(fmt::format("{}: the fit failed ({})", model.name, sources.fit->message));
-    f.title = fmt::format("{}: no fit", model.name);
     sources.fit = nullptr;
   }
   f.log_y = log_y;
@@ -98,6 +97,7 @@ Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::
     else
       f.title = fmt::format("{} ({})", report, model.name);
   }
+  if (f.title.empty()) f.title = fmt::format("{}: no fit", model.name);
   return f;
 }
 
