@@ -21,8 +21,10 @@ std::string chromium() {
   return "";
 }
 
-// The rows of the screenshot that hold pixels of the first curve's colour, in runs
-// separated by rows without it: one run per picture shown.
+// The pictures in the screenshot, counted by the first curve's colour: the index shows
+// each picture 256 pixels high, one above the other, and the colour lies within the
+// picture's panels, so a row of that colour more than 230 rows below the first row of
+// the picture before begins the next picture.
 int pictures_shown(const std::string& png) {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(cairo_image_surface_create_from_png(png.c_str()),
                                                                          cairo_surface_destroy);
@@ -33,20 +35,18 @@ int pictures_shown(const std::string& png) {
   const unsigned char* data = cairo_image_surface_get_data(s.get());
   const cli::Colour c = cli::curve_colour(0);
   auto close = [](int v, double want) { return std::abs(v - static_cast<int>(want * 255)) < 20; };
-  int runs = 0, gap = 1000;
+  int pictures = 0, first = -1000;
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
     int hits = 0;
     for (int x = 0; x < w; ++x)
       hits += close((row[x] >> 16) & 255, c.r) && close((row[x] >> 8) & 255, c.g) && close(row[x] & 255, c.b);
-    if (hits > 0) {
-      if (gap > 20) ++runs;
-      gap = 0;
-    } else {
-      ++gap;
+    if (hits > 0 && y - first > 230) {
+      ++pictures;
+      first = y;
     }
   }
-  return runs;
+  return pictures;
 }
 
 TEST(BatchPlots, IndexShowsEveryCurvesPictureInABrowser) {
