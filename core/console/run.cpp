@@ -22,10 +22,15 @@ namespace {
 // the objective.
 void prepare_fit(RunState& run, RunObjective& objective, Console& con) {
   const Variant& v = run.variant;
-  run.fit.IDEBUG = run.DEBUG == 'Y' ? 1 : 0;
+  // The answers read in either case, as the time letters do; the letters themselves stay
+  // as typed (SOLKAR's report shows its weighting letter so).
+  const auto is = [](char answer, char letter) {
+    return std::toupper(static_cast<unsigned char>(answer)) == static_cast<unsigned char>(letter);
+  };
+  run.fit.IDEBUG = is(run.DEBUG, 'Y') ? 1 : 0;
   if (v.weight_letter_is_b) {
-    run.fit.weighted = run.WEIGHT == 'B';
-  } else if (run.WEIGHT == 'Y') {
+    run.fit.weighted = is(run.WEIGHT, 'B');
+  } else if (is(run.WEIGHT, 'Y')) {
     run.WEIGHT = 'B';
     run.fit.weighted = true;
   } else {

@@ -90,8 +90,8 @@ TEST(SearchTranscript, WeightingLetters) {
   const Worked& solkar = WORKED[5];
   const Worked& querval = WORKED[2];
   const Case cases[] = {
-      {solkar, 'B', weighted},  {solkar, 'b', 3700},  {solkar, 'N', 3700}, {solkar, 'Y', 3700},
-      {querval, 'Y', weighted}, {querval, 'y', 3700}, {querval, 'B', 3700},
+      {solkar, 'B', weighted},  {solkar, 'b', weighted},  {solkar, 'N', 3700}, {solkar, 'Y', 3700},
+      {querval, 'Y', weighted}, {querval, 'y', weighted}, {querval, 'B', 3700}, {querval, 'b', 3700},
   };
   for (const Case& c : cases) {
     const Worked& p = c.program;

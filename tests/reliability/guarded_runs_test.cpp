@@ -1,6 +1,6 @@
 // Scripted runs of all six programs on what once lost the data set or passed a failure as
 // success: counts no data set can have, typed or loaded; a data set of no observations; a
-// screen that cannot be written.
+// screen that cannot be written; lower-case answers at the weighting and debug prompts.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -142,6 +143,50 @@ TEST(GuardedRuns, NoObservationsSavedAndNotFitted) {
       EXPECT_EQ(dir.read(p.data_file), saved) << where;
       EXPECT_EQ(dir.read(p.report_file), earlier) << where;
       EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{p.data_file, p.report_file})) << where;
+    }
+  }
+}
+
+// How many positions two texts of one length differ in, when each is `upper` in `a` and
+// `lower` in `b`; -1 when they differ otherwise.
+int letters_apart(const std::string& a, const std::string& b, char upper, char lower) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (a[i] != upper || b[i] != lower) return -1;
+    ++n;
+  }
+  return n;
+}
+
+// A lower-case answer at the weighting or debug prompt means what the upper-case one does:
+// the same fit, screen and report, the letter stored and shown as typed (the settings
+// screen after the answer, the data file for the weighting, SOLKAR's report).
+TEST(GuardedRuns, LowerCaseAnswersMeanTheUpperCase) {
+  for (const Program& p : all_programs()) {
+    const char weight = p.variant->weight_letter_is_b ? 'B' : 'Y';
+    for (Role role : {Role::WEIGHT, Role::DEBUG}) {
+      const char upper = role == Role::WEIGHT ? weight : 'Y';
+      const char lower = static_cast<char>(std::tolower(upper));
+      const std::string where = p.name + (role == Role::WEIGHT ? ", weighting " : ", debug ") + lower;
+      auto run_with = [&](char letter, ScratchDir& dir) {
+        dir.write(p.data_file, p.example);
+        return run_program(p.name, dir, scripted(std::to_string(selection_of(p, role)) + "\n" + letter + "\n99\n"));
+      };
+      ScratchDir as_upper, as_lower, as_none;
+      const ProgramResult a = run_with(upper, as_upper), b = run_with(lower, as_lower), n = run_with('N', as_none);
+      EXPECT_EQ(a.status, 0) << where;
+      EXPECT_EQ(b.status, 0) << where;
+      EXPECT_EQ(letters_apart(a.screen, b.screen, upper, lower), 1) << where;
+      EXPECT_EQ(letters_apart(as_upper.read(p.data_file), as_lower.read(p.data_file), upper, lower),
+                role == Role::WEIGHT ? 1 : 0)
+          << where;
+      EXPECT_EQ(letters_apart(as_upper.read(p.report_file), as_lower.read(p.report_file), upper, lower),
+                role == Role::WEIGHT && p.variant->weight_letter_is_b ? 1 : 0)
+          << where;
+      // The answer has an effect: without it the run differs in more than its letter.
+      EXPECT_NE(letters_apart(a.screen, n.screen, upper, 'N'), 1) << where;
     }
   }
 }
