@@ -10,15 +10,10 @@
 namespace ka = kin::analysis;
 using ka::testing::generated;
 using ka::testing::single;
+using ka::testing::profiled;
 using ka::testing::times;
 
 namespace {
-
-ka::Options profiled() {
-  ka::Options o;
-  o.programs_result = false;
-  return o;
-}
 
 const ka::ParameterResult& param(const ka::Result& r, const std::string& name) {
   for (const auto& p : r.parameters)

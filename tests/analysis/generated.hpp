@@ -39,4 +39,11 @@ inline Problem single(const char* model, Curve c, Weighting w = Weighting::none)
   return pb;
 }
 
+// The full analysis without the programs' simplex.
+inline Options profiled() {
+  Options o;
+  o.programs_result = false;
+  return o;
+}
+
 }  // namespace kin::analysis::testing
