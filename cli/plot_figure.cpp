@@ -140,7 +140,7 @@ void axes(cairo_t* cr, const Layout& l, const Figure& f) {
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   show_text(cr, f.x_label, l.lower.x + l.lower.w / 2, l.lower.y + l.lower.h + 26, 0.5, 0);
-  for (auto [label, r] : {std::pair{f.y_label, l.upper}, std::pair{std::string("residual"), l.lower}}) {
+  for (auto [label, r] : {std::pair{f.y_label, l.upper}, std::pair{f.residual_label, l.lower}}) {
     cairo_save(cr);
     cairo_translate(cr, 18, r.y + r.h / 2);
     cairo_rotate(cr, -M_PI / 2);

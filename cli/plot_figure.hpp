@@ -27,6 +27,7 @@ struct Figure {
   std::vector<std::string> notes;  // shown under the title, e.g. a parameter not determined
   std::string x_label = "time (h)";
   std::string y_label = "substrate (mg/L)";
+  std::string residual_label = "residual (mg/L)";
   std::vector<PlotCurve> curves;
   bool log_y = false;
 };

@@ -53,7 +53,7 @@ std::vector<std::string> checked_rows(const std::string& csv) {
   return keys;
 }
 
-// Thirteen data files of three curves each, and files that are not data: 39 curves and
+// Fourteen data files of three curves each, and files that are not data: 42 curves and
 // three error rows.
 class Batch : public ::testing::Test {
  protected:
@@ -64,6 +64,8 @@ class Batch : public ::testing::Test {
     dir.write("curves/notes.txt", "plate layout: see the lab book\n");
     dir.write("curves/empty.csv", "");
     dir.write("curves/ragged.csv", "time,C1,C2,C3\n0,100,100,100\n1,90,91\n2,80,81,82\n");
+    // A name that must be quoted in a CSV cell.
+    dir.write("curves/z \"odd\", name.csv", saturation_csv(20, 3, 99));
   }
   ScratchDir dir;
 };
@@ -76,7 +78,8 @@ TEST_F(Batch, RowsAreTheSameForAnyJobsAndForFourShardsMergedWithGnuParallel) {
   const std::string csv = dir.read("one.csv");
   EXPECT_EQ(dir.read("eight.csv"), csv);
   const std::vector<std::string> keys = checked_rows(csv);
-  ASSERT_EQ(keys.size(), 42u);
+  ASSERT_EQ(keys.size(), 45u);
+  EXPECT_EQ(keys.back(), "curves/z \"odd\", name.csv:C3");
   EXPECT_EQ(keys.front(), "curves/empty.csv:");
   EXPECT_EQ(keys[3], "curves/well0.csv:C1");
   EXPECT_EQ(keys[5], "curves/well0.csv:C3");
@@ -194,7 +197,7 @@ TEST_F(Batch, ProgressBarOnlyOnATerminal) {
   size_t failed = 0;
   std::vector<std::string> cells;
   for (const std::string& line : lines_of(dir.read("t.csv"))) failed += cli::parse_csv_record(line, cells) && !cells.back().empty();
-  EXPECT_NE(screen.find(fmt::format("] 42/42 curves, {} failed", failed - 1)), std::string::npos) << screen;
+  EXPECT_NE(screen.find(fmt::format("] 45/45 curves, {} failed", failed - 1)), std::string::npos) << screen;
 
   const KineticsRun piped = run_kinetics(batch_args({"--out", "p.csv", "curves"}), dir.path());
   EXPECT_EQ(piped.err.find("curves, "), std::string::npos) << piped.err;
