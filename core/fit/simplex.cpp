@@ -4,9 +4,9 @@
 
 namespace kin {
 
-double relative_spread(double elo, double ehi) {
-  if (elo == 0) return ehi == 0 ? 0.0 : INFINITY;
-  const double spread = std::fabs(elo - ehi) / elo;
+double relative_spread(double best, double worst) {
+  if (best == 0) return worst == 0 ? 0.0 : INFINITY;
+  const double spread = std::fabs(best - worst) / best;
   // Values beyond the range give no measure: never converged, and asterisks on the line.
   return std::isnan(spread) ? INFINITY : spread;
 }
@@ -50,7 +50,7 @@ SimplexObserver& silent_observer() {
 class Search {
  public:
   Search(const Objective& f, int NP, const SimplexOptions& o, SimplexObserver& obs)
-      : f_(f), o_(o), obs_(obs), NP_(NP), NV_(NP + 1) {}
+      : objective_(f), options_(o), observer_(obs), NP_(NP), vertex_count_(NP + 1) {}
 
   SearchEnd run(const Vector& start, const std::array<bool, MAXPAR>& fixed) {
     initial_simplex(start, fixed);
@@ -59,14 +59,14 @@ class Search {
       order();
       // The iteration cycle; it leaves only through the end of the search or a rescale.
       while (true) {
-        obs_.iteration(evaluations_, simplexes_, NP_, P_[LO_], E_[LO_]);
-        if (evaluations_ > o_.max_evaluations) {
-          obs_.limit_exceeded();
+        observer_.iteration(evaluations_, simplexes_, NP_, vertices_[best_], values_[best_]);
+        if (evaluations_ > options_.max_evaluations) {
+          observer_.limit_exceeded();
           return SearchEnd::EvaluationLimit;
         }
-        obs_.spread(o_.tolerance * 100, 100 * relative_spread(E_[LO_], E_[HI_]));
+        observer_.spread(options_.tolerance * 100, 100 * relative_spread(values_[best_], values_[worst_]));
         if (converged()) {
-          obs_.converged(NP_, P_[LO_]);
+          observer_.converged(NP_, vertices_[best_]);
           return SearchEnd::Converged;
         }
         const Step next = reflect();
@@ -81,7 +81,7 @@ class Search {
   }
 
   SimplexResult result(SearchEnd end) const {
-    return {end, evaluations_, simplexes_, P_[LO_], E_[LO_], status_};
+    return {end, evaluations_, simplexes_, vertices_[best_], values_[best_], status_};
   }
 
  private:
@@ -89,9 +89,9 @@ class Search {
 
   // The objective at X; false when it gave no usable value (the search then ends).
   bool eval(Vector& X, double& value) {
-    const Evaluation e = f_(X);
+    const Evaluation e = objective_(X);
     ++evaluations_;
-    if (!e.status.ok() || (o_.stop_when_not_finite && !std::isfinite(e.value))) {
+    if (!e.status.ok() || (options_.stop_when_not_finite && !std::isfinite(e.value))) {
       status_ = e.status;
       return false;
     }
@@ -100,110 +100,119 @@ class Search {
   }
 
   void initial_simplex(const Vector& X, const std::array<bool, MAXPAR>& fixed) {
-    for (int J = 0; J < NP_; ++J) P_[0][J] = X[J];
-    for (int I = 1; I < NV_; ++I) {
-      for (int J = 0; J < NP_; ++J) P_[I][J] = X[J];
+    for (int J = 0; J < NP_; ++J) vertices_[0][J] = X[J];
+    for (int I = 1; I < vertex_count_; ++I) {
+      for (int J = 0; J < NP_; ++J) vertices_[I][J] = X[J];
       const int K = I - 1;
-      P_[I][K] = o_.step_factor * X[K];
-      if (fixed[K]) P_[I][K] = X[K];
-      if (std::fabs(X[K]) < o_.zero_threshold) P_[I][K] = o_.zero_step;
+      vertices_[I][K] = options_.step_factor * X[K];
+      if (fixed[K]) vertices_[I][K] = X[K];
+      if (std::fabs(X[K]) < options_.zero_threshold) vertices_[I][K] = options_.zero_step;
     }
   }
 
   bool evaluate_all() {
-    LO_ = 0;
-    HI_ = 0;
-    for (int I = 0; I < NV_; ++I) {
-      Vector X = P_[I];  // the vertex keeps its signs; the objective sees their magnitudes
-      if (!eval(X, E_[I])) return false;
-      if (E_[I] < E_[LO_]) LO_ = I;
-      if (E_[I] > E_[HI_]) HI_ = I;
+    best_ = 0;
+    worst_ = 0;
+    for (int I = 0; I < vertex_count_; ++I) {
+      Vector X = vertices_[I];  // the vertex keeps its signs; the objective sees their magnitudes
+      if (!eval(X, values_[I])) return false;
+      if (values_[I] < values_[best_]) best_ = I;
+      if (values_[I] > values_[worst_]) worst_ = I;
     }
-    obs_.initial_simplex(NP_, P_.data(), E_.data());
+    observer_.initial_simplex(NP_, vertices_.data(), values_.data());
     return true;
   }
 
   void order() {
-    NH_ = LO_;
-    for (int I = 0; I < NV_; ++I)
-      if (I != HI_ && E_[I] >= E_[NH_]) NH_ = I;
+    next_worst_ = best_;
+    for (int I = 0; I < vertex_count_; ++I)
+      if (I != worst_ && values_[I] >= values_[next_worst_]) next_worst_ = I;
     for (int J = 0; J < NP_; ++J) {
-      double sum = -P_[HI_][J];
-      for (int I = 0; I < NV_; ++I) sum += P_[I][J];
-      XC_[J] = sum / NP_;
+      double sum = -vertices_[worst_][J];
+      for (int I = 0; I < vertex_count_; ++I) sum += vertices_[I][J];
+      centroid_[J] = sum / NP_;
     }
   }
 
-  bool converged() const { return o_.tolerance > relative_spread(E_[LO_], E_[HI_]) || ER_ < o_.absolute_floor; }
+  bool converged() const {
+    return options_.tolerance > relative_spread(values_[best_], values_[worst_]) ||
+           trial_value_ < options_.absolute_floor;
+  }
 
   Step reflect() {
-    for (int J = 0; J < NP_; ++J) XR_[J] = o_.reflect_centroid * XC_[J] - o_.reflect_worst * P_[HI_][J];
-    if (!eval(XR_, ER_)) return Step::Failed;
-    obs_.trial(TrialKind::Reflection, NP_, ER_, XR_);
-    if (ER_ < E_[LO_]) return expand();
-    if (ER_ >= E_[HI_]) return contract();
+    for (int J = 0; J < NP_; ++J)
+      trial_[J] = options_.reflect_centroid * centroid_[J] - options_.reflect_worst * vertices_[worst_][J];
+    if (!eval(trial_, trial_value_)) return Step::Failed;
+    observer_.trial(TrialKind::Reflection, NP_, trial_value_, trial_);
+    if (trial_value_ < values_[best_]) return expand();
+    if (trial_value_ >= values_[worst_]) return contract();
     return replace();
   }
 
   Step replace() {
-    P_[HI_] = XR_;
+    vertices_[worst_] = trial_;
     ++simplexes_;
-    E_[HI_] = ER_;
-    if (ER_ > E_[NH_]) return Step::Head;
-    HI_ = NH_;
+    values_[worst_] = trial_value_;
+    if (trial_value_ > values_[next_worst_]) return Step::Head;
+    worst_ = next_worst_;
     return Step::Order;
   }
 
   Step expand() {
-    LO_ = HI_;
-    HI_ = NH_;
+    // The worst vertex gives way to a point better than the best: that place becomes the
+    // best, and the next-worst vertex the worst.
+    best_ = worst_;
+    worst_ = next_worst_;
     Vector X{};
-    for (int J = 0; J < NP_; ++J) X[J] = o_.expand_trial * XR_[J] - o_.expand_centroid * XC_[J];
-    double EE = 0;
-    if (!eval(X, EE)) return Step::Failed;
-    if (EE < ER_) {
-      P_[LO_] = X;
-      obs_.trial(TrialKind::Expansion, NP_, EE, X);
-      E_[LO_] = EE;
+    for (int J = 0; J < NP_; ++J)
+      X[J] = options_.expand_trial * trial_[J] - options_.expand_centroid * centroid_[J];
+    double expansion_value = 0;
+    if (!eval(X, expansion_value)) return Step::Failed;
+    if (expansion_value < trial_value_) {
+      vertices_[best_] = X;
+      observer_.trial(TrialKind::Expansion, NP_, expansion_value, X);
+      values_[best_] = expansion_value;
     } else {
-      P_[LO_] = XR_;
-      E_[LO_] = ER_;
+      vertices_[best_] = trial_;
+      values_[best_] = trial_value_;
     }
     ++simplexes_;
     return Step::Order;
   }
 
   Step contract() {
-    for (int J = 0; J < NP_; ++J) XR_[J] = o_.contract_centroid * XC_[J] + o_.contract_worst * P_[HI_][J];
-    if (!eval(XR_, ER_)) return Step::Failed;
-    obs_.trial(TrialKind::Contraction, NP_, ER_, XR_);
-    if (ER_ < E_[LO_]) return expand();
-    if (ER_ < E_[HI_]) return replace();
+    for (int J = 0; J < NP_; ++J)
+      trial_[J] = options_.contract_centroid * centroid_[J] + options_.contract_worst * vertices_[worst_][J];
+    if (!eval(trial_, trial_value_)) return Step::Failed;
+    observer_.trial(TrialKind::Contraction, NP_, trial_value_, trial_);
+    if (trial_value_ < values_[best_]) return expand();
+    if (trial_value_ < values_[worst_]) return replace();
     return Step::Rescale;
   }
 
   // Returns false when the observer stops the search with a scale of 0.
   bool rescale() {
-    const double SCALE = obs_.scale(o_.default_scale);
-    if (SCALE == 0) return false;
-    for (int I = 0; I < NV_; ++I)
-      for (int J = 0; J < NP_; ++J) P_[I][J] = P_[I][J] + (P_[LO_][J] - P_[I][J]) * SCALE;
+    const double scale = observer_.scale(options_.default_scale);
+    if (scale == 0) return false;
+    for (int I = 0; I < vertex_count_; ++I)
+      for (int J = 0; J < NP_; ++J)
+        vertices_[I][J] = vertices_[I][J] + (vertices_[best_][J] - vertices_[I][J]) * scale;
     return true;
   }
 
-  const Objective& f_;
-  const SimplexOptions& o_;
-  SimplexObserver& obs_;
+  const Objective& objective_;
+  const SimplexOptions& options_;
+  SimplexObserver& observer_;
   const int NP_;
-  const int NV_;
-  std::array<Vector, MAXPAR + 1> P_{};  // the vertices
-  std::array<double, MAXPAR + 1> E_{};  // their values
-  Vector XC_{};                         // centroid of all vertices but the worst
-  Vector XR_{};                         // the reflection or contraction trial point
-  double ER_ = 1.0;                     // its value
+  const int vertex_count_;
+  std::array<Vector, MAXPAR + 1> vertices_{};
+  std::array<double, MAXPAR + 1> values_{};  // the objective at each vertex
+  Vector centroid_{};                        // of all vertices but the worst
+  Vector trial_{};                           // the reflection or contraction point
+  double trial_value_ = 1.0;                 // the objective there; 1 before the first trial
   int evaluations_ = 0;
   int simplexes_ = 1;
-  int LO_ = 0, HI_ = 0, NH_ = 0;
+  int best_ = 0, worst_ = 0, next_worst_ = 0;
   ObjectiveStatus status_;
 };
 

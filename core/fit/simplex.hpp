@@ -85,9 +85,9 @@ class SimplexObserver {
 SimplexResult simplex(const Objective& f, const Vector& start, int NP, const std::array<bool, MAXPAR>& fixed,
                       const SimplexOptions& options = {}, SimplexObserver* observer = nullptr);
 
-// The relative spread of the vertex values used by the convergence test.
-// With E(LO) = 0 the spread is 0 when E(HI) is 0 too and unbounded otherwise; it is
-// unbounded too when the values are infinite.
-double relative_spread(double elo, double ehi);
+// The relative spread |best - worst| / best of the vertex values, for the convergence
+// test. With a best value of 0 the spread is 0 when the worst is 0 too and unbounded
+// otherwise; it is unbounded too when the values are infinite.
+double relative_spread(double best, double worst);
 
 }  // namespace kin
