@@ -7,6 +7,37 @@
 namespace kin::cli {
 namespace {
 
+// A curve's label as a picture shows it: the file's name without its folder.
+std::string short_label(const std::string& label) {
+  const size_t slash = label.rfind('/');
+  return slash == std::string::npos ? label : label.substr(slash + 1);
+}
+
+// "NAME[folder/file.csv]" shown as "NAME[file.csv]".
+std::string short_name(const std::string& name) {
+  const size_t open = name.find('[');
+  if (open == std::string::npos || name.back() != ']') return name;
+  return name.substr(0, open + 1) + short_label(name.substr(open + 1, name.size() - open - 2)) + "]";
+}
+
+// Items joined by ", " on lines of at most about `width` characters.
+std::string wrapped(const std::string& head, const std::vector<std::string>& items, size_t width = 110) {
+  std::string text = head, line = head;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string piece = items[i] + (i + 1 < items.size() ? "," : "");
+    if (line.size() + piece.size() + 1 > width && line.size() > head.size()) {
+      text += "\n";
+      line.clear();
+    } else if (!line.empty()) {
+      text += " ";
+      line += " ";
+    }
+    text += piece;
+    line += piece;
+  }
+  return text;
+}
+
 std::string parameter_text(const std::vector<std::string>& names, const std::vector<double>& values,
                            const std::vector<std::string>& units) {
   std::string text;
@@ -19,7 +50,7 @@ std::vector<std::string> undetermined_notes(const analysis::Result& result) {
   std::vector<std::string> notes;
   for (const analysis::ParameterResult& p : result.parameters) {
     if (p.fixed || p.verdict == analysis::Verdict::determined) continue;
-    notes.push_back(fmt::format("{} is {} by these data", p.name,
+    notes.push_back(fmt::format("{} is {} by these data", short_name(p.name),
                                 p.verdict == analysis::Verdict::one_sided ? "bounded on one side only" : "not determined"));
   }
   if (!notes.empty() && !result.combinations.empty()) {
@@ -31,11 +62,11 @@ std::vector<std::string> undetermined_notes(const analysis::Result& result) {
   return notes;
 }
 
-std::string fit_parameters_text(const analysis::Result& result) {
-  std::string text;
+std::vector<std::string> fit_parameter_items(const analysis::Result& result) {
+  std::vector<std::string> items;
   for (const analysis::ParameterResult& p : result.parameters)
-    text += fmt::format("{}{} = {:.4g} {}", text.empty() ? "" : ", ", p.name, p.value, p.unit);
-  return text;
+    items.push_back(fmt::format("{} = {:.4g} {}", short_name(p.name), p.value, p.unit));
+  return items;
 }
 
 }  // namespace
@@ -78,7 +109,7 @@ Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::
   f.log_y = log_y;
   for (const analysis::Curve& curve : curves) {
     PlotCurve pc;
-    pc.label = curve.label;
+    pc.label = short_label(curve.label);
     pc.t = curve.t;
     pc.c = curve.c;
     if (sources.fit) pc.fit = model_line(model, curve_parameters(*sources.fit, model, curve.label), curve);
@@ -86,7 +117,7 @@ Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::
     f.curves.push_back(std::move(pc));
   }
   if (sources.fit) {
-    f.title = fmt::format("{}: {}", model.name, fit_parameters_text(*sources.fit));
+    f.title = wrapped(fmt::format("{}:", model.name), fit_parameter_items(*sources.fit));
     f.notes = undetermined_notes(*sources.fit);
   }
   if (sources.report) {

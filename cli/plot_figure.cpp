@@ -15,7 +15,7 @@
 namespace kin::cli {
 namespace {
 
-constexpr double kInset = 8, kLeft = 86, kRight = 24, kBottom = 56, kGap = 18, kTitle = 30, kNote = 18;
+constexpr double kInset = 8, kLeft = 86, kRight = 24, kBottom = 56, kGap = 18, kTitle = 30, kTitleLine = 20, kNote = 18;
 
 struct Span {
   double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
@@ -62,6 +62,18 @@ void each_line(const Figure& f, F&& add) {
   for (const PlotCurve& c : f.curves)
     for (const std::optional<PlotLine>* line : {&c.fit, &c.report})
       if (*line) add(**line);
+}
+
+// The title's lines: it may hold line ends.
+std::vector<std::string> title_lines(const Figure& f) {
+  std::vector<std::string> lines(1);
+  for (char ch : f.title) {
+    if (ch == '\n')
+      lines.emplace_back();
+    else
+      lines.back().push_back(ch);
+  }
+  return lines;
 }
 
 std::string text_of(double v) { return fmt::format("{:.6g}", v); }
@@ -193,11 +205,13 @@ void draw(cairo_t* cr, const Figure& f, double width, double height) {
 
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_size(cr, 14);
-  show_text(cr, f.title, width / 2, 10, 0.5, 0);
+  const std::vector<std::string> title = title_lines(f);
+  for (size_t i = 0; i < title.size(); ++i) show_text(cr, title[i], width / 2, 10 + kTitleLine * static_cast<double>(i), 0.5, 0);
   cairo_set_font_size(cr, 12);
+  const double notes_top = kTitle + kTitleLine * static_cast<double>(title.size() - 1) + 4;
   for (size_t i = 0; i < f.notes.size(); ++i) {
     cairo_set_source_rgb(cr, 0.7, 0.1, 0.1);
-    show_text(cr, f.notes[i], width / 2, kTitle + 4 + kNote * static_cast<double>(i), 0.5, 0);
+    show_text(cr, f.notes[i], width / 2, notes_top + kNote * static_cast<double>(i), 0.5, 0);
   }
 
   // The zero line of the residuals.
@@ -292,7 +306,8 @@ Layout layout_figure(const Figure& f, double width, double height) {
   l.r_max = rmax;
   round_out(l.r_min, l.r_max);
 
-  const double top = kTitle + kNote * static_cast<double>(f.notes.size()) + 10;
+  const double top = kTitle + kTitleLine * static_cast<double>(title_lines(f).size() - 1) +
+                     kNote * static_cast<double>(f.notes.size()) + 10;
   const double plot_h = height - top - kBottom - kGap;
   l.upper = {kLeft, top, width - kLeft - kRight, plot_h * 0.7};
   l.lower = {kLeft, top + plot_h * 0.7 + kGap, width - kLeft - kRight, plot_h * 0.3};

@@ -23,7 +23,7 @@ struct PlotCurve {
 };
 
 struct Figure {
-  std::string title;
+  std::string title;               // line ends start further lines
   std::vector<std::string> notes;  // shown under the title, e.g. a parameter not determined
   std::string x_label = "time (h)";
   std::string y_label = "substrate (mg/L)";

@@ -205,6 +205,21 @@ TEST_F(Batch, ProgressBarOnlyOnATerminal) {
   EXPECT_EQ(dir.read("p.csv"), dir.read("t.csv"));
 }
 
+// Waits (at most ten seconds) until a process runs `count` threads: the batch's workers
+// have started, so its signal handlers are in place and it is reading or fitting.
+void wait_for_threads(pid_t pid, size_t count) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(tasks, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+      ++n;
+    if (n >= count) return;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
   // Enough curves that the batch is still at work when the signal comes.
   mkdir(dir.file("many").c_str(), 0755);
@@ -214,7 +229,8 @@ TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
   for (int sig : {SIGINT, SIGTERM}) {
     const KineticsRun r = run_kinetics(batch_args({"--jobs", "2", "--out", "summary.csv", "many"}), dir.path(),
                                        [sig](pid_t pid) {
-                                         std::this_thread::sleep_for(300ms);
+                                         wait_for_threads(pid, 2);
+                                         std::this_thread::sleep_for(100ms);
                                          kill(pid, sig);
                                        });
     EXPECT_EQ(r.status, 128 + sig) << r.err;
