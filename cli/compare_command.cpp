@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -54,9 +55,8 @@ std::vector<const analysis::ModelInfo*> named_models(const std::string& text) {
   return chosen;
 }
 
-// The data's kind: a data file's program says it; for a CSV an X0 makes it growth.
-analysis::ModelKind kind_of(const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files,
-                            const FitArgs& args) {
+// The data's kind: a data file's program says it; for a CSV an X0 (--x0 or "# x0 =") makes it growth.
+analysis::ModelKind kind_of(const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files) {
   const LoadedCurve* known = nullptr;
   size_t known_index = 0;
   for (size_t i = 0; i < curves.size(); ++i) {
@@ -71,7 +71,8 @@ analysis::ModelKind kind_of(const std::vector<LoadedCurve>& curves, const std::v
     if (!known) known = &curves[i];
   }
   if (known) return known->model->kind;
-  return args.input.x0 ? analysis::ModelKind::growth : analysis::ModelKind::enzyme;
+  bool biomass = std::any_of(curves.begin(), curves.end(), [](const LoadedCurve& c) { return c.x0.has_value(); });
+  return biomass ? analysis::ModelKind::growth : analysis::ModelKind::enzyme;
 }
 
 void check_kind(const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files,
@@ -167,7 +168,7 @@ void run_compare(const CompareCommand& command) {
     candidates = named_models(command.models);
     for (const auto* model : candidates) check_kind(curves, files, *model);
   } else {
-    analysis::ModelKind kind = kind_of(curves, files, command.args);
+    analysis::ModelKind kind = kind_of(curves, files);
     for (const auto& model : analysis::models()) {
       if (model.kind == kind) candidates.push_back(&model);
     }

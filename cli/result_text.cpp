@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "cli/result_json.hpp"
 #include "cli/text_table.hpp"
 
@@ -87,8 +89,12 @@ std::string correlation_table(const analysis::Result& result) {
   return "\n" + aligned(rows);
 }
 
+// Where every parameter is determined, the combinations only repeat them.
 std::string combination_list(const analysis::Result& result) {
-  if (result.combinations.empty()) return "";
+  bool open = std::any_of(result.parameters.begin(), result.parameters.end(), [](const analysis::ParameterResult& p) {
+    return !p.fixed && p.verdict != Verdict::determined;
+  });
+  if (result.combinations.empty() || !open) return "";
   std::vector<std::vector<std::string>> rows = {{"combination", "value", "unit", "interval"}};
   for (const auto& c : result.combinations) {
     rows.push_back({c.expression, sig(c.value), c.unit, interval_text(c.interval)});

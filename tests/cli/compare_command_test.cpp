@@ -1,0 +1,88 @@
+// `kinetics compare` on curves generated from one law with seeded noise: the generating
+// law ranks first, the F test of the nested pair agrees, and the laws the data cannot
+// feed are left out with a note.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/curve_fixtures.hpp"
+#include "support/command_run.hpp"
+#include "support/program_run.hpp"
+
+namespace kin::test {
+namespace {
+
+using nlohmann::json;
+
+json compare(const ScratchDir& dir, const GeneratedCurve& curve, std::vector<std::string> options) {
+  dir.write("c.csv", generated_csv(curve));
+  std::vector<std::string> args = {"compare", "--json", "-"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("c.csv");
+  CommandResult run = run_command("kinetics", args, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  return json::parse(run.out);
+}
+
+const json* nested(const json& comparison, const std::string& simpler, const std::string& richer) {
+  for (const json& pair : comparison["nested"]) {
+    if (pair["simpler"] == simpler && pair["richer"] == richer) return &pair;
+  }
+  return nullptr;
+}
+
+TEST(Compare, SubstrateInhibitionRanksFirstOnItsOwnCurve) {
+  ScratchDir dir;
+  json c = compare(dir, {"pivraxen", {25, 30, 8}, 200, 0, evenly(2, 2, 20), 0.2, 11}, {});
+  ASSERT_EQ(c["models"].size(), 2u);  // no CI: querval and fadriel left out
+  EXPECT_EQ(c["kind"], "enzyme");
+  EXPECT_EQ(c["models"][0]["model"], "pivraxen");
+  EXPECT_EQ(c["models"][0]["rank"], 1);
+  EXPECT_GT(c["models"][0]["akaike_weight"].get<double>(), 0.99);
+  ASSERT_EQ(c["skipped"].size(), 2u);
+  EXPECT_EQ(c["skipped"][0]["model"], "querval");
+  const json* pair = nested(c, "solkar", "pivraxen");
+  ASSERT_NE(pair, nullptr) << c["nested"].dump();
+  EXPECT_EQ((*pair)["limit"], "KI -> infinity");
+  EXPECT_LT((*pair)["p_value"].get<double>(), 1e-6);
+}
+
+TEST(Compare, TheTwoParameterLawRanksFirstOnItsOwnCurve) {
+  ScratchDir dir;
+  json c = compare(dir, {"solkar", {25, 4}, 100, 0, evenly(1.5, 1.5, 20), 0.2, 5}, {"--models", "solkar,pivraxen"});
+  ASSERT_EQ(c["models"].size(), 2u);
+  EXPECT_EQ(c["models"][0]["model"], "solkar");
+  EXPECT_EQ(c["models"][0]["determined"], 2);
+  EXPECT_EQ(c["models"][0]["p"], 2);
+  EXPECT_EQ(c["models"][1]["p"], 3);
+  double total = 0;
+  for (const json& m : c["models"]) total += m["akaike_weight"].get<double>();
+  EXPECT_NEAR(total, 1.0, 1e-12);
+  const json* pair = nested(c, "solkar", "pivraxen");
+  ASSERT_NE(pair, nullptr);
+  EXPECT_GT((*pair)["p_value"].get<double>(), 0.05);
+  EXPECT_TRUE(c["models"][0]["fit"]["parameters"].is_array());
+}
+
+TEST(Compare, WithAnInhibitorAllFourEnzymeLawsAndThreeNestedPairs) {
+  ScratchDir dir;
+  json c = compare(dir, {"fadriel", {15, 25, 4}, 100, 10, evenly(2, 2, 12), 0.1, 2}, {});
+  EXPECT_EQ(c["models"].size(), 4u);
+  EXPECT_EQ(c["skipped"].size(), 0u);
+  EXPECT_EQ(c["nested"].size(), 3u);
+  for (const char* richer : {"pivraxen", "querval", "fadriel"}) EXPECT_NE(nested(c, "solkar", richer), nullptr);
+}
+
+TEST(Compare, GrowthCurvesCompareTheTwoGrowthLawsWhichAreNotNested) {
+  ScratchDir dir;
+  dir.write("g.csv", generated_csv({"varso", {4, 0.6, 0.25}, 100, 10, evenly(0.5, 0.5, 16), 0.2, 4}));
+  CommandResult run = run_command("kinetics", {"compare", "g.csv"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  1     varso"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("brelkan"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No pair of these laws is nested."), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace kin::test
