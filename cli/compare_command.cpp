@@ -114,7 +114,7 @@ std::string report_text(const Comparison& c, const std::vector<Skipped>& skipped
   for (const auto& m : c.models) {
     if (!m.mark.empty()) text += fmt::format("\n{}: {}.", m.assembly.problem.model->name, m.mark);
   }
-  for (const auto& s : skipped) text += fmt::format("\n{} was not fitted: {}.", s.model, s.reason);
+  for (const auto& s : skipped) text += fmt::format("\nNot fitted: {}.", s.reason);
   return text + "\n";
 }
 
@@ -183,7 +183,7 @@ void run_compare(const CompareCommand& command) {
     } catch (const InputError& e) {
       // A law the user did not name is left out when the data lack what it needs (CI).
       if (named) throw;
-      skipped.push_back({std::string(model->name), e.what()});
+      skipped.push_back({std::string(model->name), e.message()});
       continue;
     }
     m.result = analysis::analyse(m.assembly.problem, m.assembly.options);

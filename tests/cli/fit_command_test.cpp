@@ -176,25 +176,28 @@ TEST(FitVerdict, LowConversionLeavesKsOpenAndSaysWhatIsFixed) {
       << text.out;
 }
 
-// Two low-conversion curves far apart in S0 fix KS together, which neither fixes alone.
+// A curve far below KS fixes only Umax/KS, one far above it only Umax; together they fix
+// KS, which neither fixes alone.
 TEST(FitJoint, TwoStartingConcentrationsDetermineWhatOneCannot) {
   const std::vector<double> truth = {200, 20};
-  GeneratedCurve low{"solkar", truth, 20, 0, evenly(0.1, 0.1, 15)};
-  GeneratedCurve high{"solkar", truth, 2000, 0, evenly(0.5, 0.5, 15)};
-  ScratchDir single_dir;
-  FitRun single = fit(single_dir, {low}, {"--model", "solkar"});
-  ASSERT_EQ(single.run.status, 0) << single.run.err;
-  EXPECT_NE(parameter(single.result, "KS")["verdict"], "determined");
-
+  GeneratedCurve low{"solkar", truth, 10, 0, evenly(0.5, 0.5, 15), 0.01, 1};
+  GeneratedCurve high{"solkar", truth, 5000, 0, evenly(0.5, 0.5, 15), 1.0, 2};
+  for (const GeneratedCurve& alone : {low, high}) {
+    ScratchDir single_dir;
+    FitRun single = fit(single_dir, {alone}, {"--model", "solkar"});
+    ASSERT_EQ(single.run.status, 0) << single.run.err;
+    EXPECT_NE(parameter(single.result, "KS")["verdict"], "determined") << alone.s0;
+  }
   ScratchDir dir;
   FitRun joint = fit(dir, {low, high}, {"--model", "solkar"});
   ASSERT_EQ(joint.run.status, 0) << joint.run.err;
-  expect_recovered(joint.result, *analysis::find_model("solkar"), truth);
-  EXPECT_EQ(parameter(joint.result, "KS")["verdict"], "determined");
+  EXPECT_EQ(parameter(joint.result, "KS")["verdict"], "determined") << joint.result.dump(1);
+  EXPECT_EQ(parameter(joint.result, "Umax")["verdict"], "determined");
+  EXPECT_NEAR(parameter(joint.result, "KS")["value"].get<double>(), 200, 20);
   EXPECT_EQ(joint.result["file"], "c1.csv, c2.csv");
   ASSERT_EQ(joint.result["curves"].size(), 2u);
-  EXPECT_EQ(joint.result["curves"][0]["s0"], 20.0);
-  EXPECT_EQ(joint.result["curves"][1]["s0"], 2000.0);
+  EXPECT_EQ(joint.result["curves"][0]["s0"], 10.0);
+  EXPECT_EQ(joint.result["curves"][1]["s0"], 5000.0);
   EXPECT_EQ(joint.result["programs_result"], nullptr);  // the programs fit one curve
 }
 
