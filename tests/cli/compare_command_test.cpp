@@ -21,7 +21,7 @@ json compare(const ScratchDir& dir, const GeneratedCurve& curve, std::vector<std
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("c.csv");
   CommandResult run = run_command("kinetics", args, dir.path());
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err << run.out;
   return json::parse(run.out);
 }
 
@@ -34,11 +34,12 @@ const json* nested(const json& comparison, const std::string& simpler, const std
 
 TEST(Compare, SubstrateInhibitionRanksFirstOnItsOwnCurve) {
   ScratchDir dir;
-  json c = compare(dir, {"pivraxen", {25, 30, 8}, 200, 0, evenly(2, 2, 20), 0.2, 11}, {});
+  json c = compare(dir, {"pivraxen", {25, 150, 8}, 200, 0, evenly(2, 2, 20), 0.2, 11}, {});
   ASSERT_EQ(c["models"].size(), 2u);  // no CI: querval and fadriel left out
   EXPECT_EQ(c["kind"], "enzyme");
   EXPECT_EQ(c["models"][0]["model"], "pivraxen");
   EXPECT_EQ(c["models"][0]["rank"], 1);
+  EXPECT_EQ(c["models"][0]["determined"], 3);
   EXPECT_GT(c["models"][0]["akaike_weight"].get<double>(), 0.99);
   ASSERT_EQ(c["skipped"].size(), 2u);
   EXPECT_EQ(c["skipped"][0]["model"], "querval");
