@@ -56,8 +56,8 @@ double search_start(const typename M::Coef& c, double measured, double S0) {
   return S0;
 }
 
-// The bracket search and bisection as the method defines them, evaluating FY at every
-// step. Kept as the reference for the fast search and used whenever traces are written.
+// The bracket search and bisection, evaluating FY at every point of its path: the search
+// the fast one must equal bit for bit, and the one that writes the trace lines.
 template <class M>
 RootResult plain_search(const typename M::Coef& c, double t, double measured, double S0,
                         SolverState& st, RootTrace* trace, const RootSearchOptions& opt = {}) {
@@ -108,6 +108,7 @@ RootResult plain_search(const typename M::Coef& c, double t, double measured, do
       S2 = S2 * 2;
     }
   }
+  // The bisection keeps the root between SNEG and SNEG + DS.
   auto [SNEG, DS] = bisection_start(S1, S2, FY1);
   double SNEW = SNEG, FYNEW = 0;
   for (int step = 0; step < opt.bisection_budget; ++step) {

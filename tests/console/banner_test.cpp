@@ -26,7 +26,7 @@ std::string text_line(const std::string& t) { return TEN + "*" + std::string(7, 
 struct Banner {
   const char* program;
   std::string title_word;
-  std::vector<std::string> lines_30_to_35;
+  std::vector<std::string> box_text;  // the six program lines inside the box
 };
 
 std::string expected_screen(const Banner& b) {
@@ -42,7 +42,7 @@ std::string expected_screen(const Banner& b) {
   lines.push_back(RULE);                                                          // 27
   lines.push_back(FRAME);                                                         // 28
   lines.push_back(FRAME);                                                         // 29
-  for (const std::string& t : b.lines_30_to_35) lines.push_back(text_line(t));    // 30 to 35
+  for (const std::string& t : b.box_text) lines.push_back(text_line(t));         // 30 to 35
   lines.push_back(FRAME);                                                         // 36
   lines.push_back(text_line("           WRITTEN BY R.K. TOLVAR           "));    // 37
   lines.push_back(text_line("                  98/03/10                  "));    // 38
@@ -86,7 +86,7 @@ TEST(Banner, ExpectedTextsAreWellFormed) {
       pos += 2;
     }
     EXPECT_EQ(lines, 42u) << b.program;
-    for (const std::string& t : b.lines_30_to_35) EXPECT_EQ(t.size(), 44u) << b.program << ": '" << t << "'";
+    for (const std::string& t : b.box_text) EXPECT_EQ(t.size(), 44u) << b.program << ": '" << t << "'";
     std::string title = expected_screen(b).substr(19 * 2 + 4 * 72, 80);
     title = title.substr(0, title.find('\r'));
     EXPECT_EQ(title.size(), b.title_word.size() == 8 ? 71u : 70u) << b.program;

@@ -34,11 +34,12 @@ const std::string S0_LINE = "  4)  THE INITIAL SUBSTRATE CONC. (MG/L)       :  @
 const std::string GUESSES = "                  INITIAL GUESSES OF PARAMETERS ";
 const std::string SAVE = " 99)  SAVE THE INPUT FILE AND RUN";
 
-// VARSO, BRELKAN, QUERVAL and FADRIEL: lines 9 and 12 to 14 differ.
-Layout four(const std::string& l9, const std::string& l12, const std::string& l13, const std::string& l14) {
+// VARSO, BRELKAN, QUERVAL and FADRIEL: the second concentration (selection 5) and the
+// three guesses (6 to 8) differ.
+Layout four(const std::string& c2, const std::string& guess1, const std::string& guess2, const std::string& guess3) {
   Layout s = head();
   for (const std::string& l :
-       {S0_LINE, " " + l9 + "@", std::string(), GUESSES, " " + l12 + "@", " " + l13 + "@", " " + l14 + "@",
+       {S0_LINE, " " + c2 + "@", std::string(), GUESSES, " " + guess1 + "@", " " + guess2 + "@", " " + guess3 + "@",
         std::string(), std::string("  9)  VIEW THE EXISTING DATA SET "),
         std::string(" 10)  TIME UNITS ((S)ec (M)in (H)ours (D)ays   :  @"),
         std::string(" 11)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))"),
