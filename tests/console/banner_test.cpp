@@ -42,7 +42,7 @@ std::string expected_screen(const Banner& b) {
   lines.push_back(RULE);                                                          // 27
   lines.push_back(FRAME);                                                         // 28
   lines.push_back(FRAME);                                                         // 29
-  for (const std::string& t : b.box_text) lines.push_back(text_line(t));         // 30 to 35
+  for (const std::string& t : b.box_text) lines.push_back(text_line(t));          // 30 to 35
   lines.push_back(FRAME);                                                         // 36
   lines.push_back(text_line("           WRITTEN BY R.K. TOLVAR           "));    // 37
   lines.push_back(text_line("                  98/03/10                  "));    // 38
