@@ -92,7 +92,7 @@ struct Estimate {
   bool ok = false;
 };
 
-// Halley steps on g from the start of the bracket search. A step that would fall below half
+// Halley steps on g from the start of the bracket search or the hint. A step that would fall below half
 // of the point is taken on ln S instead (the logarithm dominates FY near S = 0), and one
 // that leaves the interval known to hold the root bisects it. The steps stop early once the
 // estimate lies clearly below S1_FLOOR or above the searched range: there only its side
@@ -134,7 +134,9 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
     }
     if (!std::isfinite(xn)) return e;
     if (err <= tol) return {xn, err, d1, true};
-    if (xn < 0.25 * S1_FLOOR || xn > 4 * top) return {xn, 0, d1, true};
+    // The slope at x would widen the rounding zone around xn over the whole range of S1's
+    // halvings (or S2's doublings), each then evaluated: no point of the path lies there.
+    if (xn < 0.25 * S1_FLOOR || xn > 4 * top) return {xn, 0, INFINITY, true};
     x = xn;
   }
   return e;
@@ -305,9 +307,12 @@ struct Walker {
 // is FY at SNEW where the plain search's exits give a value, and where the bisection ends
 // on a point decided by comparison only its sign, -1 or +1: it is shown only on trace
 // lines, and traces take the plain search.
+// `hint`, when positive and usable, is where the root estimate starts instead of the
+// measurement: the root of a nearby parameter vector (the same observation in the previous
+// call) is a few Halley steps closer. Like the estimate, it changes no result.
 template <class M>
 RootResult fast_search(const typename M::Coef& c, double t, double measured, double S0,
-                       SolverState& st, const RootSearchOptions& opt = {}) {
+                       SolverState& st, const RootSearchOptions& opt = {}, double hint = 0.0) {
   if constexpr (!BoundedZeroFunction<M>) {
     return plain_search<M>(c, t, measured, S0, st, nullptr, opt);
   } else {
@@ -320,7 +325,8 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
     int evaluations = 0;
     detail::ZeroFunction<M> fy(c, t, evaluations);
     const double start = search_start<M>(c, measured, S0);
-    const detail::Estimate e = detail::locate<M>(c, t, start, std::fmax(start, S0), fy);
+    const bool hinted = std::isfinite(hint) && hint > 0 && M::usable(c, hint);
+    const detail::Estimate e = detail::locate<M>(c, t, hinted ? hint : start, std::fmax(start, S0), fy);
 
     // The points the plain search can reach from this estimate: S1 halves from the start to
     // above half of the root, S2 doubles from twice the start to below twice the root, and

@@ -46,7 +46,7 @@ Evaluation objective(Vector& X, FitState& fs, RootTrace* trace) {
       trace->observation(I + 1);
       r = plain_search<M>(c, t, measured, fs.S0, fs.solver, trace, fs.root);
     } else if (fs.fast_search) {
-      r = fast_search<M>(c, t, measured, fs.S0, fs.solver, fs.root);
+      r = fast_search<M>(c, t, measured, fs.S0, fs.solver, fs.root, fs.CALC[I]);
     } else {
       r = plain_search<M>(c, t, measured, fs.S0, fs.solver, nullptr, fs.root);
     }

@@ -23,18 +23,19 @@ namespace kin {
 namespace {
 
 // The six zero functions, each with the most evaluations per observation its fast search
-// may take on the ordinary fits below (measured: VARSO 25.4, BRELKAN 17.7, QUERVAL 6.1,
-// FADRIEL 5.3, PIVRAXEN 14.2, SOLKAR 13.6; the plain search takes 43 to 108).
+// may take on the ordinary fits below (measured: VARSO 14.5, BRELKAN 10.5, QUERVAL 5.4,
+// FADRIEL 5.2, PIVRAXEN 8.8, SOLKAR 8.3; the plain search takes 43 to 108).
 template <class M>
 struct Model {
+  using Zero = M;
   const char* name;
   std::uint64_t seed;  // of its random sweeps
   double most_per_observation;
 };
 
-constexpr auto MODELS = std::tuple{Model<Varso>{"VARSO", 1, 26},       Model<Brelkan>{"BRELKAN", 2, 18},
-                                   Model<Querval>{"QUERVAL", 3, 7},    Model<Fadriel>{"FADRIEL", 4, 6},
-                                   Model<Pivraxen>{"PIVRAXEN", 5, 15}, Model<Solkar>{"SOLKAR", 6, 14}};
+constexpr auto MODELS = std::tuple{Model<Varso>{"VARSO", 1, 15},       Model<Brelkan>{"BRELKAN", 2, 11},
+                                   Model<Querval>{"QUERVAL", 3, 6},    Model<Fadriel>{"FADRIEL", 4, 6},
+                                   Model<Pivraxen>{"PIVRAXEN", 5, 9},  Model<Solkar>{"SOLKAR", 6, 9}};
 
 // Calls f(model) for each of the six, the zero function's type being model's.
 template <class F>
@@ -82,12 +83,12 @@ Case random_case(std::mt19937_64& rng) {
 
 template <class M>
 void expect_same(const Model<M>& model, const Case& k, SolverState& plain_st, SolverState& fast_st,
-                 long& plain_evals, long& fast_evals) {
+                 long& plain_evals, long& fast_evals, double hint = 0.0) {
   const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
   const RootResult p = plain_search<M>(c, k.t, k.measured, k.S0, plain_st, nullptr);
-  const RootResult f = fast_search<M>(c, k.t, k.measured, k.S0, fast_st);
+  const RootResult f = fast_search<M>(c, k.t, k.measured, k.S0, fast_st, {}, hint);
   ASSERT_EQ(std::bit_cast<std::uint64_t>(p.SNEW), std::bit_cast<std::uint64_t>(f.SNEW))
-      << model.name << " " << k.text() << " plain " << p.SNEW << " fast " << f.SNEW;
+      << model.name << " " << k.text() << " hint " << hint << " plain " << p.SNEW << " fast " << f.SNEW;
   ASSERT_EQ(p.converged, f.converged) << model.name << " " << k.text();
   // The carried FY2 is the last bracketing step's in both.
   ASSERT_EQ(std::bit_cast<std::uint64_t>(plain_st.FY2), std::bit_cast<std::uint64_t>(fast_st.FY2))
@@ -111,6 +112,30 @@ void random_sweep(const Model<M>& model, int count) {
 
 TEST(FastSearch, SameResultAsPlainOverRandomExtremes) {
   for_each_model([](const auto& model) { random_sweep(model, 200000); });
+}
+
+// The estimate may start from a hint (the root of the same observation in the previous
+// call): none, anywhere, not a number, or near the root, from the random extremes.
+template <class M>
+void hinted_sweep(const Model<M>& model, int count) {
+  std::mt19937_64 rng(30 + model.seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  SolverState plain_st, fast_st;
+  long pe = 0, fe = 0;
+  for (int n = 0; n < count; ++n) {
+    const Case k = random_case(rng);
+    SolverState scratch;
+    const double root =
+        plain_search<M>(M::prepare(k.X, k.S0, k.C2), k.t, k.measured, k.S0, scratch, nullptr).SNEW;
+    const double hints[] = {0.0, any_value(rng), -any_value(rng), NAN, INFINITY, root,
+                            root * (1 + 1e-3 * (unit(rng) - 0.5)), std::nextafter(root, INFINITY)};
+    expect_same(model, k, plain_st, fast_st, pe, fe, hints[n % 8]);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(FastSearch, SameResultFromAnyHint) {
+  for_each_model([](const auto& model) { hinted_sweep(model, 100000); });
 }
 
 // Fits of ordinary size: measurements scattered 2.5% around the model curve, including
@@ -184,6 +209,28 @@ TEST(FastSearch, OpenCasesEndAsThePlainSearchDoes) {
     SolverState ps, fs;
     for_each_model([&](const auto& model) { expect_same(model, row.k, ps, fs, pe, fe); });
   }
+}
+
+// Substrate used up long before t (a rate raised a thousandfold, as far up a confidence
+// interval): the root lies far below S1_FLOOR, and S1's halvings from the measurement down
+// to there are decided from a few evaluations (the plain search makes about 240).
+TEST(FastSearch, UsedUpSubstrateTakesFewEvaluations) {
+  for_each_model([](const auto& model) {
+    using M = typename std::decay_t<decltype(model)>::Zero;
+    Case k;
+    k.S0 = 100;
+    k.C2 = 10;
+    k.t = 10;
+    k.measured = 50;
+    k.X = std::is_base_of_v<EnzymeModel, M> ? (M::NP == 2 ? Vector{30, 5000} : Vector{20, 30, 5000})
+                                            : Vector{5, 0.5, 200};
+    SolverState ps, fs, scratch;
+    long pe = 0, fe = 0;
+    expect_same(model, k, ps, fs, pe, fe);
+    EXPECT_EQ(plain_search<M>(M::prepare(k.X, k.S0, k.C2), k.t, k.measured, k.S0, scratch, nullptr).SNEW, 0.0)
+        << model.name;
+    EXPECT_LE(fe, 8) << model.name << " (plain " << pe << ")";
+  });
 }
 
 // A point beyond a certain one is decided without evaluation: the bound of FY's rounding

@@ -79,8 +79,8 @@ TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
 
 // The cost of the fast search over whole runs of the bundled examples, counted by ERROR:
 // the searches of a run and the zero-function evaluations each takes on average
-// (measured: VARSO 3332 searches of 6.66, BRELKAN 2480 of 6.81, QUERVAL 2880 of 5.87,
-// FADRIEL 1640 of 5.86, PIVRAXEN 2120 of 5.92, SOLKAR 2260 of 5.90).
+// (measured: VARSO 3332 searches of 6.51, BRELKAN 2480 of 6.42, QUERVAL 2880 of 5.77,
+// FADRIEL 1640 of 5.78, PIVRAXEN 2120 of 5.84, SOLKAR 2260 of 5.79).
 TEST(FastPlainIdentity, FastSearchNeedsAtMostSevenEvaluationsPerObservation) {
   const std::map<std::string, double> most_per_search = {{"varso", 7},    {"brelkan", 7},  {"querval", 6},
                                                          {"fadriel", 6},  {"pivraxen", 6}, {"solkar", 6}};
