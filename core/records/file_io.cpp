@@ -75,10 +75,14 @@ ReplacedFile::ReplacedFile(std::string name, const char* what) : name_(std::move
   if (fd_ < 0) fail("CREATE", errno);
   temporary_.assign(buf.data());
   register_temporary_file(temporary_.c_str());
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  // Keep the owner, group and permissions of the file being replaced; a new file gets the
+  // usual ones. The owner and group are given where this process may (root; a group the
+  // user belongs to) and stay its own where it may not; the mode follows, as a change of
+  // owner clears the set-id bits.
   mode_t mode = 0666;
   if (exists) {
     mode = st.st_mode & 07777;
+    if (fchown(fd_, st.st_uid, st.st_gid) != 0) (void)!fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
   } else {
     mode_t mask = umask(0);
     umask(mask);

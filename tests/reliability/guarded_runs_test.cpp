@@ -1,12 +1,14 @@
 // Scripted runs of all six programs on what once lost the data set or passed a failure as
 // success: counts no data set can have, typed or loaded; a data set of no observations; a
-// screen that cannot be written; lower-case answers at the weighting and debug prompts.
+// screen that cannot be written; lower-case answers at the weighting and debug prompts; the
+// owner of a saved file.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +274,37 @@ TEST(GuardedRuns, AScreenThatCannotBeWritten) {
     EXPECT_EQ(dir.read(p.data_file), sound.read(p.data_file)) << p.name;
     EXPECT_EQ(dir.read(p.report_file), sound.read(p.report_file)) << p.name;
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{p.data_file, p.report_file})) << p.name;
+  }
+}
+
+// A save replaces the file with one of the same owner, group and mode: the input data file
+// at 99 and the report after the fit, both of another owner than the one who runs them.
+TEST(GuardedRuns, ASaveKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  const uid_t owner = 1234;
+  const gid_t group = 4321;
+  for (const Program& p : all_programs()) {
+    ScratchDir dir;
+    dir.write(p.data_file, p.example);
+    dir.write(p.report_file, "THE REPORT OF AN EARLIER RUN\r\n");
+    for (const std::string& f : {p.data_file, p.report_file}) {
+      ASSERT_EQ(chown(dir.file(f).c_str(), owner, group), 0) << f;
+      ASSERT_EQ(chmod(dir.file(f).c_str(), 0640), 0) << f;
+    }
+    struct stat before;
+    ASSERT_EQ(stat(dir.file(p.data_file).c_str(), &before), 0);
+    const ProgramResult r = run_program(p.name, dir, scripted("99\n"));
+    EXPECT_EQ(r.status, 0) << p.name;
+    for (const std::string& f : {p.data_file, p.report_file}) {
+      struct stat st;
+      ASSERT_EQ(stat(dir.file(f).c_str(), &st), 0) << f;
+      EXPECT_EQ(st.st_uid, owner) << f;
+      EXPECT_EQ(st.st_gid, group) << f;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << f;
+    }
+    struct stat after;
+    ASSERT_EQ(stat(dir.file(p.data_file).c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << p.name << ": the file is replaced, not written in place";
   }
 }
 
