@@ -141,33 +141,34 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
                                     analysis::to_string(result.termination),
                                     result.message.empty() ? "" : ": " + result.message));
   }
+  // Parameters the data leave open, wholly or on one side.
   std::vector<const analysis::ParameterResult*> open;
-  std::vector<std::string> open_names;
+  std::vector<std::string> undetermined;
   for (const auto& p : result.parameters) {
-    if (p.fixed) continue;
-    if (p.verdict == Verdict::not_determined) {
-      open.push_back(&p);
-      open_names.push_back(p.name);
-    } else if (p.verdict == Verdict::one_sided) {
-      sentences.push_back(one_sided_sentence(p, level));
-    }
+    if (p.fixed || p.verdict == Verdict::determined) continue;
+    open.push_back(&p);
+    if (p.verdict == Verdict::one_sided) sentences.push_back(one_sided_sentence(p, level));
+    if (p.verdict == Verdict::not_determined) undetermined.push_back(p.name);
   }
-  if (!open.empty()) {
-    std::vector<std::string> fixed_by_data;
-    for (const auto& c : result.combinations) {
-      std::string unit = c.unit.empty() ? "" : " " + unit_words(c.unit);
-      fixed_by_data.push_back(fmt::format("{} = {}{}", c.expression, sig(c.value, 3), unit));
-    }
-    std::string verb = open.size() == 1 ? "is" : "are";
-    std::string only = fixed_by_data.empty()
-                           ? "."
-                           : fmt::format("; only {} {}.", listed(fixed_by_data), fixed_by_data.size() == 1 ? "is" : "are");
-    sentences.push_back(fmt::format("{} {} not determined by these data{} {}", listed(open_names), verb, only,
-                                    what_to_measure(open, model)));
-  }
-  if (sentences.empty()) {
+  if (open.empty()) {
     sentences.push_back(fmt::format("Every parameter is determined by these data at the {} level.", percent(level)));
+    return sentences;
   }
+  std::vector<std::string> fixed_by_data;
+  for (const auto& c : result.combinations) {
+    std::string unit = c.unit.empty() ? "" : " " + unit_words(c.unit);
+    fixed_by_data.push_back(fmt::format("{} = {}{}", c.expression, sig(c.value, 3), unit));
+  }
+  std::string verdict;
+  if (!undetermined.empty()) {
+    std::string only = fixed_by_data.empty() ? "." : fmt::format("; only {} {}.", listed(fixed_by_data),
+                                                                 fixed_by_data.size() == 1 ? "is" : "are");
+    verdict = fmt::format("{} {} not determined by these data{}", listed(undetermined),
+                          undetermined.size() == 1 ? "is" : "are", only);
+  } else if (!fixed_by_data.empty()) {
+    verdict = fmt::format("The data determine {}.", listed(fixed_by_data));
+  }
+  sentences.push_back((verdict.empty() ? "" : verdict + " ") + what_to_measure(open, model));
   return sentences;
 }
 
