@@ -12,36 +12,23 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <tuple>
+#include <map>
 #include <type_traits>
 
 #include "core/model/fast_search.hpp"
-#include "models/enzyme.hpp"
-#include "models/growth.hpp"
+#include "model/zero_function_list.hpp"
 
 namespace kin {
 namespace {
 
-// The six zero functions, each with the most evaluations per observation its fast search
-// may take on the ordinary fits below (measured: VARSO 14.5, BRELKAN 10.5, QUERVAL 5.4,
-// FADRIEL 5.2, PIVRAXEN 8.8, SOLKAR 8.3; the plain search takes 43 to 108).
-template <class M>
-struct Model {
-  using Zero = M;
-  const char* name;
-  std::uint64_t seed;  // of its random sweeps
-  double most_per_observation;
-};
+using test::for_each_zero_function;
+using test::ZeroFunctionOf;
 
-constexpr auto MODELS = std::tuple{Model<Varso>{"VARSO", 1, 15},       Model<Brelkan>{"BRELKAN", 2, 11},
-                                   Model<Querval>{"QUERVAL", 3, 6},    Model<Fadriel>{"FADRIEL", 4, 6},
-                                   Model<Pivraxen>{"PIVRAXEN", 5, 9},  Model<Solkar>{"SOLKAR", 6, 9}};
-
-// Calls f(model) for each of the six, the zero function's type being model's.
-template <class F>
-void for_each_model(F f) {
-  std::apply([&](const auto&... model) { (f(model), ...); }, MODELS);
-}
+// The most evaluations per observation the fast search of each model may take on the
+// ordinary fits below (measured: VARSO 14.5, BRELKAN 10.5, QUERVAL 5.4, FADRIEL 5.2,
+// PIVRAXEN 8.8, SOLKAR 8.3; the plain search takes 43 to 108).
+const std::map<std::string, double> MOST_PER_OBSERVATION = {{"VARSO", 15},  {"BRELKAN", 11}, {"QUERVAL", 6},
+                                                            {"FADRIEL", 6}, {"PIVRAXEN", 9}, {"SOLKAR", 9}};
 
 // Values of every magnitude the fit can meet, and the exact ones that open special cases.
 double any_value(std::mt19937_64& rng) {
@@ -82,7 +69,7 @@ Case random_case(std::mt19937_64& rng) {
 }
 
 template <class M>
-void expect_same(const Model<M>& model, const Case& k, SolverState& plain_st, SolverState& fast_st,
+void expect_same(const ZeroFunctionOf<M>& model, const Case& k, SolverState& plain_st, SolverState& fast_st,
                  long& plain_evals, long& fast_evals, double hint = 0.0) {
   const typename M::Coef c = M::prepare(k.X, k.S0, k.C2);
   const RootResult p = plain_search<M>(c, k.t, k.measured, k.S0, plain_st, nullptr);
@@ -98,8 +85,8 @@ void expect_same(const Model<M>& model, const Case& k, SolverState& plain_st, So
 }
 
 template <class M>
-void random_sweep(const Model<M>& model, int count) {
-  std::mt19937_64 rng(10 + model.seed);
+void random_sweep(const ZeroFunctionOf<M>& model, int count) {
+  std::mt19937_64 rng(11 + model.index);
   SolverState plain_st, fast_st;
   long pe = 0, fe = 0;
   for (int n = 0; n < count; ++n) {
@@ -111,14 +98,14 @@ void random_sweep(const Model<M>& model, int count) {
 }
 
 TEST(FastSearch, SameResultAsPlainOverRandomExtremes) {
-  for_each_model([](const auto& model) { random_sweep(model, 200000); });
+  for_each_zero_function([](const auto& model) { random_sweep(model, 200000); });
 }
 
 // The estimate may start from a hint (the root of the same observation in the previous
 // call): none, anywhere, not a number, or near the root, from the random extremes.
 template <class M>
-void hinted_sweep(const Model<M>& model, int count) {
-  std::mt19937_64 rng(30 + model.seed);
+void hinted_sweep(const ZeroFunctionOf<M>& model, int count) {
+  std::mt19937_64 rng(31 + model.index);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   SolverState plain_st, fast_st;
   long pe = 0, fe = 0;
@@ -135,15 +122,15 @@ void hinted_sweep(const Model<M>& model, int count) {
 }
 
 TEST(FastSearch, SameResultFromAnyHint) {
-  for_each_model([](const auto& model) { hinted_sweep(model, 100000); });
+  for_each_zero_function([](const auto& model) { hinted_sweep(model, 100000); });
 }
 
 // Fits of ordinary size: measurements scattered 2.5% around the model curve, including
 // times where the substrate is used up. The fast search must agree and stay within the
 // model's evaluations per observation.
 template <class M>
-void realistic_sweep(const Model<M>& model) {
-  std::mt19937_64 rng(20 + model.seed);
+void realistic_sweep(const ZeroFunctionOf<M>& model) {
+  std::mt19937_64 rng(21 + model.index);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   SolverState plain_st, fast_st;
   long pe = 0, fe = 0;
@@ -169,12 +156,12 @@ void realistic_sweep(const Model<M>& model) {
     expect_same(model, k, plain_st, fast_st, pe, fe);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  EXPECT_LE(static_cast<double>(fe) / count, model.most_per_observation) << model.name;
+  EXPECT_LE(static_cast<double>(fe) / count, MOST_PER_OBSERVATION.at(model.name)) << model.name;
   EXPECT_LT(fe, pe / 2) << model.name;
 }
 
 TEST(FastSearch, SameResultAsPlainOnOrdinaryFits) {
-  for_each_model([](const auto& model) { realistic_sweep(model); });
+  for_each_zero_function([](const auto& model) { realistic_sweep(model); });
 }
 
 // The open cases of the plain search, each at its boundary.
@@ -207,7 +194,7 @@ TEST(FastSearch, OpenCasesEndAsThePlainSearchDoes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     SolverState ps, fs;
-    for_each_model([&](const auto& model) { expect_same(model, row.k, ps, fs, pe, fe); });
+    for_each_zero_function([&](const auto& model) { expect_same(model, row.k, ps, fs, pe, fe); });
   }
 }
 
@@ -215,7 +202,7 @@ TEST(FastSearch, OpenCasesEndAsThePlainSearchDoes) {
 // interval): the root lies far below S1_FLOOR, and S1's halvings from the measurement down
 // to there are decided from a few evaluations (the plain search makes about 240).
 TEST(FastSearch, UsedUpSubstrateTakesFewEvaluations) {
-  for_each_model([](const auto& model) {
+  for_each_zero_function([](const auto& model) {
     using M = typename std::decay_t<decltype(model)>::Zero;
     Case k;
     k.S0 = 100;

@@ -15,6 +15,7 @@
 #include "core/records/keyboard.hpp"
 #include "core/records/units.hpp"
 #include "model/reference_edit.hpp"
+#include "model/zero_function_list.hpp"
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"
 
@@ -194,7 +195,7 @@ TEST(RootSearch, NonConvergenceIsReportedAndTheConsoleShowsThePause) {
 // Every search ends, within a bounded number of evaluations, with a finite concentration
 // in [0, S0]; only a bracket of the size that exceeds 100 halvings may fail to converge.
 template <class M>
-void sweep(const char* name, std::mt19937_64& rng, int rounds) {
+void sweep(const test::ZeroFunctionOf<M>& model, std::mt19937_64& rng, int rounds) {
   const double pool[] = {0.0, 1e-300, 1e-40, 1e-12, 1e-5, 0.3, 1.0, 7.5, 50.0, 100.0, 1e5, 1e18, 1e30, 1e300};
   std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pool)) - 1);
   std::uniform_real_distribution<double> expo(-300, 300);
@@ -206,7 +207,7 @@ void sweep(const char* name, std::mt19937_64& rng, int rounds) {
     const double measured = (rng() % 7 == 0 ? -1 : 1) * value();
     SolverState st;
     RootResult r = plain_search<M>(M::prepare(X, S0, C2), t, measured, S0, st, nullptr);
-    const auto where = ::testing::Message() << std::setprecision(17) << name << " X=" << X[0] << ',' << X[1] << ',' << X[2] << " S0=" << S0
+    const auto where = ::testing::Message() << std::setprecision(17) << model.name << " X=" << X[0] << ',' << X[1] << ',' << X[2] << " S0=" << S0
                                             << " C2=" << C2 << " t=" << t << " measured=" << measured;
     ASSERT_LT(r.evaluations, 6000) << where;
     if (!r.converged) {
@@ -224,12 +225,7 @@ void sweep(const char* name, std::mt19937_64& rng, int rounds) {
 
 TEST(RootSearch, EndsWithAFiniteConcentrationForExtremeValues) {
   std::mt19937_64 rng(20260314);
-  sweep<Varso>("VARSO", rng, 20000);
-  sweep<Brelkan>("BRELKAN", rng, 20000);
-  sweep<Querval>("QUERVAL", rng, 20000);
-  sweep<Fadriel>("FADRIEL", rng, 20000);
-  sweep<Pivraxen>("PIVRAXEN", rng, 20000);
-  sweep<Solkar>("SOLKAR", rng, 20000);
+  test::for_each_zero_function([&](const auto& model) { sweep(model, rng, 20000); });
 }
 
 }  // namespace
