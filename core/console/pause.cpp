@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/records/keyboard.hpp"
+#include "core/records/pending_file.hpp"
 #include "core/records/units.hpp"
 
 namespace kin {
@@ -18,8 +19,6 @@ volatile sig_atomic_t g_terminal_raw = 0;
 int g_terminal_fd = -1;
 struct termios g_saved_modes;
 struct termios g_raw_modes;
-char g_temporary[4096];
-volatile sig_atomic_t g_temporary_set = 0;
 
 void restore_terminal() {
   if (g_terminal_raw) {
@@ -30,7 +29,7 @@ void restore_terminal() {
 
 extern "C" void on_interrupt(int sig) {
   restore_terminal();
-  if (g_temporary_set) unlink(g_temporary);
+  remove_pending_temporary_file();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -112,15 +111,5 @@ void install_interrupt_handlers() {
   // A file size limit is reported like a full disk (the write fails), not a crash.
   signal(SIGXFSZ, SIG_IGN);
 }
-
-void register_temporary_file(const char* path) {
-  g_temporary_set = 0;
-  // A cut path would name another file: one that does not fit is not registered.
-  if (std::strlen(path) >= sizeof g_temporary) return;
-  std::strcpy(g_temporary, path);
-  g_temporary_set = 1;
-}
-
-void clear_temporary_file() { g_temporary_set = 0; }
 
 }  // namespace kin

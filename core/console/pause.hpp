@@ -16,8 +16,4 @@ void pause(Console& con, const char* message_format = PAUSE_PROMPT);
 // default action. SIGXFSZ is ignored: a write beyond the file size limit fails instead.
 void install_interrupt_handlers();
 
-// The temporary file of a save in progress, removed if a signal ends the run (at most one).
-void register_temporary_file(const char* path);
-void clear_temporary_file();
-
 }  // namespace kin

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/console/pause.hpp"
 #include "core/records/failure.hpp"
+#include "core/records/pending_file.hpp"
 
 namespace kin {
 namespace {
