@@ -58,21 +58,27 @@ bool write_all(int fd, std::string_view text) {
 }  // namespace
 
 ReplacedFile::ReplacedFile(std::string name, const char* what) : name_(std::move(name)), what_(what) {
+  if (!open()) end_run();
+}
+
+ReplacedFile::ReplacedFile(std::string name, std::nothrow_t) : name_(std::move(name)), what_("FILE") { open(); }
+
+bool ReplacedFile::open() {
   target_ = resolve(name_);
   struct stat st;
   bool exists = stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) fail("CREATE", EISDIR);
+  if (exists && S_ISDIR(st.st_mode)) return fail("CREATE", EISDIR);
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe cannot be replaced; it is written directly.
     fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd_ < 0) fail("OPEN", errno);
-    return;
+    if (fd_ < 0) return fail("OPEN", errno);
+    return true;
   }
   std::string pattern = directory_of(target_) + "/." + base_of(target_) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   fd_ = mkostemp(buf.data(), O_CLOEXEC);  // exclusive create, mode 0600
-  if (fd_ < 0) fail("CREATE", errno);
+  if (fd_ < 0) return fail("CREATE", errno);
   temporary_.assign(buf.data());
   register_temporary_file(temporary_.c_str());
   // Keep the owner, group and permissions of the file being replaced; a new file gets the
@@ -89,6 +95,7 @@ ReplacedFile::ReplacedFile(std::string name, const char* what) : name_(std::move
     mode &= ~mask;
   }
   fchmod(fd_, mode);
+  return true;
 }
 
 ReplacedFile::~ReplacedFile() {
@@ -99,7 +106,7 @@ ReplacedFile::~ReplacedFile() {
   }
 }
 
-void ReplacedFile::fail(const char* action, int err) {
+bool ReplacedFile::fail(const char* action, int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) {
@@ -107,28 +114,39 @@ void ReplacedFile::fail(const char* action, int err) {
     clear_temporary_file();
     temporary_.clear();
   }
-  fail_run(std::string(" *** CANNOT ") + action + " THE " + what_ + " " + quoted_text(name_, 200) + " (" +
-           system_reason(err) + ")");
+  failure_ = FileFailure{action, err};
+  return false;
 }
 
-void ReplacedFile::commit(std::string_view text) {
-  if (!write_all(fd_, text)) fail("WRITE", errno);
+void ReplacedFile::end_run() const {
+  fail_run(std::string(" *** CANNOT ") + failure_->action + " THE " + what_ + " " + quoted_text(name_, 200) + " (" +
+           system_reason(failure_->error) + ")");
+}
+
+bool ReplacedFile::try_commit(std::string_view text) {
+  if (failure_) return false;
+  if (!write_all(fd_, text)) return fail("WRITE", errno);
   if (temporary_.empty()) {
     if (::close(fd_) != 0) {
       int err = errno;
       fd_ = -1;
-      fail("WRITE", err);
+      return fail("WRITE", err);
     }
     fd_ = -1;
-    return;
+    return true;
   }
-  if (::fsync(fd_) != 0) fail("WRITE", errno);
+  if (::fsync(fd_) != 0) return fail("WRITE", errno);
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail("WRITE", errno);
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("WRITE", errno);
+  if (::close(fd) != 0) return fail("WRITE", errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail("WRITE", errno);
   temporary_.clear();
   clear_temporary_file();
+  return true;
+}
+
+void ReplacedFile::commit(std::string_view text) {
+  if (!try_commit(text)) end_run();
 }
 
 }  // namespace kin

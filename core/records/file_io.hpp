@@ -4,16 +4,26 @@
 // over the old one only when completely written. A name that is a symbolic link replaces
 // the file it points to; a name that is not a regular file (a device) is written in place.
 
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kin {
+
+// Why a replacement failed: the step ("CREATE", "OPEN", "WRITE") and the errno.
+struct FileFailure {
+  const char* action;
+  int error;
+};
 
 class ReplacedFile {
  public:
   // Prepares the replacement of `name`; `what` names the file in error reports
   // ("REPORT FILE", "INPUT DATA FILE"). Fails the run when it cannot be created.
   ReplacedFile(std::string name, const char* what);
+  // The same without failing the run: failure() tells whether it could be created.
+  ReplacedFile(std::string name, std::nothrow_t);
   ~ReplacedFile();  // an uncommitted replacement is discarded; the old file stays
   ReplacedFile(const ReplacedFile&) = delete;
   ReplacedFile& operator=(const ReplacedFile&) = delete;
@@ -21,9 +31,16 @@ class ReplacedFile {
   // Writes `text` as the whole new content and puts it in place. Fails the run when it
   // cannot be written; the old file is then left as it was.
   void commit(std::string_view text);
+  // The same without failing the run; false, with failure() set, when it failed.
+  bool try_commit(std::string_view text);
+
+  const std::optional<FileFailure>& failure() const { return failure_; }
 
  private:
-  [[noreturn]] void fail(const char* action, int err);
+  bool open();
+  bool fail(const char* action, int err);  // always false
+  [[noreturn]] void end_run() const;
+  std::optional<FileFailure> failure_;
   std::string name_;
   const char* what_;
   std::string target_;     // the file that is replaced (the link's target for a link)
