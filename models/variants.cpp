@@ -2,6 +2,7 @@
 
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"
+#include "models/layouts.hpp"
 
 namespace kin {
 namespace {
@@ -133,7 +134,7 @@ constexpr Selection SELECT_SOLKAR[] = {
 }  // namespace
 
 const Variant VARSO = {
-    "VARSO", "VARSIN.DAT", "VARSOUT.DAT",
+    VARSO_FILE,
     " VARSO ",
     {"   ESTIMATOR OF VARSO KINETIC PARAMETERS    ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
     "(2/,1X,'                       V A R S O',/,1X,4X,60('-'))",
@@ -141,7 +142,6 @@ const Variant VARSO = {
              "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
              "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4"),
     SCREEN_C2, SELECT_VARSO,
-    true, false, "(1X,2G12.4)", 12, 4,
     REPORT_TITLE("'            O F   V A R S O   P A R A M E T E R S'"),
     REPORT_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
              "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
@@ -153,7 +153,7 @@ const Variant VARSO = {
 };
 
 const Variant BRELKAN = {
-    "BRELKAN", "BRELIN.DAT", "BRELOUT.DAT",
+    BRELKAN_FILE,
     "BRELKAN",
     {"  ESTIMATOR OF BRELKAN KINETIC PARAMETERS   ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
     "(2/,1X,'                    B R E L K A N',/,1X,4X,60('-'))",
@@ -161,7 +161,6 @@ const Variant BRELKAN = {
              "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
              "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE(1/HR)   :  ',G12.4"),
     SCREEN_C2, SELECT_BRELKAN,
-    true, false, "(1X,2G12.4)", 12, 4,
     REPORT_TITLE("'          O F   B R E L K A N  P A R A M E T E R S'"),
     REPORT_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
              "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
@@ -173,7 +172,7 @@ const Variant BRELKAN = {
 };
 
 const Variant QUERVAL = {
-    "QUERVAL", "QUERVAL.DAT", "QUERVOUT.DAT",
+    QUERVAL_FILE,
     "QUERVAL",
     {"    ESTIMATOR OF KINETIC PARAMETERS         ", "      FOR UNCOMPETITIVE INHIBITION          ", B_BASED,
      B_SIMPLEX, B_BISQUARE, B_BLANK},
@@ -182,7 +181,6 @@ const Variant QUERVAL = {
              "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
              "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
     SCREEN_C2, SELECT_QUERVAL,
-    true, false, "(1X,2G12.4)", 12, 4,
     REPORT_TITLE("'          O F   Q U E R V A L  P A R A M E T E R S'"),
     REPORT_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
              "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
@@ -194,7 +192,7 @@ const Variant QUERVAL = {
 };
 
 const Variant FADRIEL = {
-    "FADRIEL", "FADRIN.DAT", "FADROUT.DAT",
+    FADRIEL_FILE,
     "FADRIEL",
     {"    ESTIMATOR OF KINETIC PARAMETERS         ", "       FOR COMPETITIVE INHIBITION           ", B_BASED,
      B_SIMPLEX, B_BISQUARE, B_BLANK},
@@ -203,7 +201,6 @@ const Variant FADRIEL = {
              "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
              "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
     SCREEN_C2, SELECT_FADRIEL,
-    true, false, "(1X,2G12.4)", 12, 4,
     REPORT_TITLE("'          O F   F A D R I E L  P A R A M E T E R S'"),
     REPORT_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
              "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
@@ -215,7 +212,7 @@ const Variant FADRIEL = {
 };
 
 const Variant PIVRAXEN = {
-    "PIVRAXEN", "PIVRIN.DAT", "PIVROUT.DAT",
+    PIVRAXEN_FILE,
     "PIVRAXEN",
     {"  ESTIMATOR OF SUBSTRATE INHIBITION KINETIC ", "               PARAMETERS                   ", B_BASED,
      B_SIMPLEX, B_BISQUARE, B_BLANK},
@@ -230,7 +227,6 @@ const Variant PIVRAXEN = {
     "1X,'11)  BISQUARE WEIGHTING IN FITTING (Y OR N)   :  ',A1,/,"
     "1X,'12)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
     SCREEN_PIV, SELECT_PIVRAXEN,
-    false, false, "(1X,2G12.4)", 12, 4,
     REPORT_TITLE("'          O F   P I V R A X E N  P A R A M E T E R S'"),
     REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
     "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
@@ -244,7 +240,7 @@ const Variant PIVRAXEN = {
 };
 
 const Variant SOLKAR = {
-    "SOLKAR", "SOLKIN.DAT", "SOLKOUT.DAT",
+    SOLKAR_FILE,
     "SOLKAR ",
     {"   ESTIMATOR OF MICHAELIS SOLKAR KINETIC    ", "               PARAMETERS                   ", B_BLANK,
      B_BLANK, "  BASED ON SIMPLEX OPTIMIZATION OF A LEAST  ", "    SQUARES FIT WITH BISQUARED WEIGHTING    "},
@@ -260,7 +256,6 @@ const Variant SOLKAR = {
     "1X,'10)  TIME UNITS (S)ec (M)in (H)ours (D)ays    :  ',A1,/,"
     "1X,'11)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
     SCREEN_SOL, SELECT_SOLKAR,
-    false, true, "(1X,2G15.6)", 15, 6,
     REPORT_TITLE("'O F  M I C H A E L I S   S O L K A R ',1X,'P A R A M E T E R S'"),
     REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
     "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"

@@ -1,6 +1,6 @@
 #pragma once
-// The input data file: the settings record "(1X,3I5,2A1)", the initial-value records
-// "(1X,G15.6)" and the observations packed two values a record.
+// The input data file of a run: loaded into the run's settings and saved from them, with
+// the programs' one-line reports of every failure.
 
 #include <string>
 
@@ -8,6 +8,11 @@
 #include "core/records/units.hpp"
 
 namespace kin {
+
+struct DataFileError;
+
+// The report line of a failure to read or write the input data file.
+std::string report_line(const DataFileError& e);
 
 // Reads the settings and observations from `source`; `name` names the file in error
 // reports. Counts beyond the table are refused; nothing outside the table is touched.

@@ -149,7 +149,7 @@ double time_factor(char TUNIT, double current) {
 
 void FRONT(RunState& run, Console& con) {
   const Variant& v = run.variant;
-  load_data_file(run, v.data_file);
+  load_data_file(run, v.file.file_name);
   run.NP = v.model.NP;
   while (true) {
     write(con.screen, v.title_format);
@@ -160,7 +160,7 @@ void FRONT(RunState& run, Console& con) {
     for (const Selection& s : v.selections)
       if (s.number == ISEL) act(run, con, s);
   }
-  save_data_file(run, v.data_file);
+  save_data_file(run, v.file.file_name);
   run.TFAC = time_factor(run.TUNIT, run.TFAC);
   const int nobs = std::min(run.fit.NOBS, MAXOBS);
   for (int i = 0; i < nobs; ++i) run.fit.DATA[i][0] *= run.TFAC;

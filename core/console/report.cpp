@@ -120,7 +120,7 @@ void write_residual_table(RunState& run, OutUnit& report, RunObjective& objectiv
 
 void write_report(RunState& run, Console& con) {
   const Variant& v = run.variant;
-  ReplacedFile file(v.report_file, "REPORT FILE");
+  ReplacedFile file(v.file.report_name, "REPORT FILE");
   BufferUnit report;
   write_settings(run, report);
   const Vector& best = run.search.best;

@@ -119,7 +119,7 @@ int run_program(const Variant& v, LineSource& source, OutUnit& screen, bool fast
 int program_main(const Variant& v) {
   install_interrupt_handlers();
   FdLineSource keyboard(STDIN_FILENO);
-  Screen screen(STDOUT_FILENO, v.name);
+  Screen screen(STDOUT_FILENO, v.file.program);
   return run_program(v, keyboard, screen);
 }
 

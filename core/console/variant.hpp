@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/console/console.hpp"
+#include "core/datafile/layout.hpp"
 #include "core/model/objective.hpp"
 
 namespace kin {
@@ -34,9 +35,7 @@ struct Selection {
 };
 
 struct Variant {
-  const char* name;         // "VARSO"
-  const char* data_file;    // input data file
-  const char* report_file;  // report file
+  const DataFileLayout& file;  // the program's name, its files and the data-file layout
 
   // Banner: the title word of line 24 (7 or 8 characters) and the six text lines 30 to 35.
   const char* banner_word;
@@ -47,13 +46,6 @@ struct Variant {
   const char* screen_format;  // settings screen, one write of `screen_items`
   std::span<const Role> screen_items;
   std::span<const Selection> selections;  // in ascending order; 99 saves and runs
-
-  // Input data file.
-  bool has_c2;             // an initial-value record for X0 or CI
-  bool letters_swapped;    // settings record holds WEIGHT in column 17, TUNIT in 18
-  const char* obs_format;  // observation records
-  int obs_width;           // width of one observation field
-  int obs_decimals;        // implied decimals of an observation field
 
   // Report.
   const char* report_title_format;

@@ -28,7 +28,7 @@ using test::ScratchDir;
 RunState parsed(const Variant& v, const std::string& text) {
   RunState run(v);
   StringLineSource source(text);
-  parse_data_file(run, source, v.data_file);
+  parse_data_file(run, source, v.file.file_name);
   return run;
 }
 
@@ -148,23 +148,23 @@ TEST(DataFile, EveryLayoutRoundTrips) {
       for (int j = 0; j < 3; ++j) run.fit.DATA[i][j] = (i + 1) * 0.25 - j * 10.5;
     const std::string text = data_file_text(run);
 
-    const size_t k = 1 + (v->has_c2 ? 1 : 0) + static_cast<size_t>(v->model.NP);
+    const size_t k = 1 + (v->file.has_c2() ? 1 : 0) + static_cast<size_t>(v->model.NP);
     const size_t records = 1 + k + 11;
     size_t lines = 0;
     for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
-    EXPECT_EQ(lines, records) << v->name;
+    EXPECT_EQ(lines, records) << v->file.program;
 
     RunState back = parsed(*v, text);
-    EXPECT_EQ(back.fit.NOBS, 7) << v->name;
-    EXPECT_EQ(back.fit.NVAR, 3) << v->name;
-    EXPECT_EQ(back.TUNIT, 'D') << v->name;
-    EXPECT_EQ(back.WEIGHT, run.WEIGHT) << v->name;
-    EXPECT_EQ(back.fit.S0, 123.456) << v->name;
-    EXPECT_EQ(back.fit.C2, v->has_c2 ? 0.0125 : 0.0) << v->name;
-    for (int J = 0; J < v->model.NP; ++J) EXPECT_EQ(back.X[J], run.X[J]) << v->name;
+    EXPECT_EQ(back.fit.NOBS, 7) << v->file.program;
+    EXPECT_EQ(back.fit.NVAR, 3) << v->file.program;
+    EXPECT_EQ(back.TUNIT, 'D') << v->file.program;
+    EXPECT_EQ(back.WEIGHT, run.WEIGHT) << v->file.program;
+    EXPECT_EQ(back.fit.S0, 123.456) << v->file.program;
+    EXPECT_EQ(back.fit.C2, v->file.has_c2() ? 0.0125 : 0.0) << v->file.program;
+    for (int J = 0; J < v->model.NP; ++J) EXPECT_EQ(back.X[J], run.X[J]) << v->file.program;
     for (int i = 0; i < 7; ++i)
-      for (int j = 0; j < 3; ++j) EXPECT_EQ(back.fit.DATA[i][j], run.fit.DATA[i][j]) << v->name;
-    EXPECT_EQ(data_file_text(back), text) << v->name;
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(back.fit.DATA[i][j], run.fit.DATA[i][j]) << v->file.program;
+    EXPECT_EQ(data_file_text(back), text) << v->file.program;
   }
 }
 

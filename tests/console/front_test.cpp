@@ -31,7 +31,7 @@ class Front {
  public:
   Front(const Variant& v, const std::string& file, std::string keys)
       : run(v), keys_(std::move(keys)), keyboard_(keys_, screen_), con_{screen_, keyboard_} {
-    dir.write(v.data_file, crlf(file));
+    dir.write(v.file.file_name, crlf(file));
   }
   void go() {
     auto here = std::filesystem::current_path();
@@ -44,7 +44,7 @@ class Front {
     }
     std::filesystem::current_path(here);
   }
-  std::string saved() const { return dir.read(run.variant.data_file); }
+  std::string saved() const { return dir.read(run.variant.file.file_name); }
   const std::string& screen() const { return screen_.text(); }
 
   ScratchDir dir;

@@ -125,15 +125,15 @@ struct DataFile {
   const std::string& name() const { return of().data_file; }
   const std::string& report() const { return of().report_file; }
   std::string text() const {
-    const bool swapped = of().variant->letters_swapped;
+    const bool swapped = of().variant->file.letters_swapped;
     std::string s = " " + I(5, static_cast<long long>(rows.size())) + I(5, of().variant->model.NP) + I(5, 2);
     s += swapped ? std::string{weight, 'H'} : std::string{'H', weight};
     s += NL;
     std::vector<double> values{S0};
-    if (of().variant->has_c2) values.push_back(C2);
+    if (of().variant->file.has_c2()) values.push_back(C2);
     values.insert(values.end(), X.begin(), X.end());
     for (double v : values) s += " " + field(v, 15) + NL;
-    const int w = of().variant->obs_width;
+    const int w = of().variant->file.obs_width;
     for (auto [t, c] : rows) s += " " + field(t, w) + field(c, w) + NL;
     return s;
   }

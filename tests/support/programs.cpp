@@ -11,9 +11,9 @@ const std::vector<Program>& all_programs() {
   static const std::vector<Program> all = [] {
     std::vector<Program> out;
     for (const Variant* v : ALL_VARIANTS) {
-      std::string name = v->name;
+      std::string name = v->file.program;
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      out.push_back({v, name, v->data_file, v->report_file, source_file("examples/" + name + "/" + v->data_file)});
+      out.push_back({v, name, v->file.file_name, v->file.report_name, source_file("examples/" + name + "/" + v->file.file_name)});
     }
     return out;
   }();
