@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "cli/input.hpp"
@@ -169,14 +170,21 @@ TEST(Plot, CommandWritesEachFormatAndRefusesAnUnknownOne) {
 }
 
 TEST(Plot, ReportParametersAreReadAndDrawn) {
+  // The optimised parameters of each program's report on its bundled example.
+  const std::map<std::string, std::vector<double>> reported = {
+      {"varso", {2.905, 0.4699, 0.2812}}, {"brelkan", {0.2047, 0.4991, 0.2510}}, {"querval", {26.27, 23.33, 4.436}},
+      {"fadriel", {15.97, 28.50, 5.074}}, {"pivraxen", {21.84, 213.3, 4.605}}, {"solkar", {33.30, 5.199}}};
   ScratchDir dir;
-  const Program solkar = all_programs().back();
-  ASSERT_EQ(solkar.name, "solkar");
-  dir.write(solkar.data_file, solkar.example);
-  ASSERT_EQ(run_program("solkar", dir, "\n99\n0\n").status, 0);
+  for (const Program& p : all_programs()) {
+    dir.write(p.data_file, p.example);
+    ASSERT_EQ(run_program(p.name, dir, "\n99\n0\n").status, 0) << p.name;
+    EXPECT_EQ(cli::read_report_parameters(dir.file(p.report_file), *analysis::find_model(p.name)),
+              reported.at(p.name))
+        << p.name;
+  }
+  const std::vector<Program> programs = all_programs();
+  const Program& solkar = *std::find_if(programs.begin(), programs.end(), [](const Program& p) { return p.name == "solkar"; });
   const analysis::ModelInfo& model = *analysis::find_model("solkar");
-  const std::vector<double> p = cli::read_report_parameters(dir.file(solkar.report_file), model);
-  EXPECT_EQ(p, (std::vector<double>{33.30, 5.199}));
   EXPECT_THROW(cli::read_report_parameters(dir.file(solkar.report_file), *analysis::find_model("varso")),
                cli::InputError);
   EXPECT_THROW(cli::read_report_parameters(dir.file(solkar.data_file), model), cli::InputError);
