@@ -4,7 +4,8 @@
 Generates (seeded) 200 two-parameter saturation curves of 60 points and 200 growth curves
 of 22 points, times `kinetics batch` on them on one core and on all cores, with and without
 profile intervals, times the peer on one core on the first curves of the same files, and
-shows the cost at 1x, 10x and 100x the curves. Prints markdown tables.
+shows the cost at 1x, 10x and 100x the curves and at 60, 600 and 6000 points per curve.
+Prints markdown tables.
 
 Usage: batch_bench.py KINETICS [PEER_PLAIN_CURVES] [PEER_PROFILE_CURVES]"""
 
@@ -141,6 +142,22 @@ def main():
             plain, plain_cpu = time_batch(kinetics, model, big, cores, False, repeats=1 if factor == 100 else 3)
             prof, prof_cpu = time_batch(kinetics, model, big, cores, True, repeats=1)
             print(f"| {count} | {plain:.2f} / {1000 * plain_cpu / count:.3f} | {prof:.2f} / {1000 * prof_cpu / count:.3f} |")
+
+        # Linear in the points per curve: 50 saturation curves of 60, 600 and 6000 points
+        # over the same time span, one core.
+        print("\n| points per curve | 1 core, no intervals: CPU ms per curve | per point, us |")
+        print("|---|---|---|")
+        rng = np.random.default_rng(15)
+        for points in (60, 600, 6000):
+            dense = os.path.join(work, f"p{points}")
+            os.makedirs(dense)
+            times = np.arange(1, points + 1) * (15.0 / points)
+            for i in range(50):
+                p = [rng.uniform(20, 50), rng.uniform(4, 8)]
+                c = np.maximum(peer.model_s(peer.solkar_f, p, 100.0, 0.0, times) + rng.normal(0, 0.3, points), 0.01)
+                write_curve(os.path.join(dense, f"d{i:03d}.csv"), times, c, 100.0)
+            _, cpu = time_batch(kinetics, "solkar", dense, 1, False)
+            print(f"| {points} | {1000 * cpu / 50:.3f} | {1e6 * cpu / 50 / points:.2f} |")
         print(f"\nload average after: {os.getloadavg()[0]:.1f}")
     finally:
         shutil.rmtree(work)

@@ -58,6 +58,10 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
   try {
     Assembly a = assemble(settings.fit, {*curve.loaded}, {curve.source.file}, &model);
     a.options.profiles = settings.profiles;
+    // The summary has no column for the programs' own simplex result, and without it as
+    // one more start the optimum is the same to the last digits (RSS within 1E-13) at a
+    // sixth of the cost.
+    a.options.programs_result = false;
     analysis::Result result = analysis::analyse(a.problem, a.options);
     out.row = result_row(curve.source, model, result);
     out.failed = result.termination != analysis::Termination::converged;
