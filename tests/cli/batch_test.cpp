@@ -85,7 +85,7 @@ TEST_F(Batch, RowsAreTheSameForAnyJobsAndForFourShardsMergedWithGnuParallel) {
   EXPECT_EQ(keys[5], "curves/well0.csv:C3");
   EXPECT_EQ(keys[6], "curves/well1.csv:C1");
   EXPECT_EQ(keys[9], "curves/well10.csv:C1");  // byte order of the paths
-  for (const std::string& bad : {"empty.csv", "notes.txt", "ragged.csv"})
+  for (const std::string bad : {"empty.csv", "notes.txt", "ragged.csv"})
     EXPECT_NE(csv.find("curves/" + bad + ",,solkar,,failed,"), std::string::npos) << bad << "\n" << csv;
 
   const std::string kinetics = std::string(KIN_BIN_DIR) + "/kinetics";

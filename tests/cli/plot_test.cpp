@@ -190,7 +190,7 @@ TEST(Plot, ReportParametersAreReadAndDrawn) {
   EXPECT_THROW(cli::read_report_parameters(dir.file(solkar.data_file), model), cli::InputError);
 
   dir.write("curve.csv", saturation_csv(20, 1, 5));
-  for (const std::string option : {"--from-report", "--compare-report"}) {
+  for (const char* option : {"--from-report", "--compare-report"}) {
     const KineticsRun r = run_kinetics(
         {"plot", "--model", "solkar", "curve.csv", option, solkar.report_file, "--out", "r.png"}, dir.path());
     EXPECT_LE(r.status, 1) << option << ": " << r.err;
