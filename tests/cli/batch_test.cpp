@@ -96,6 +96,19 @@ TEST_F(Batch, RowsAreTheSameForAnyJobsAndForFourShardsMergedWithGnuParallel) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(dir.read("merged.csv"), csv);
   EXPECT_NE(dir.read("part1.csv"), csv);
+
+  // More slices than files: a slice without files writes the header alone, and the merge
+  // takes it like any other part.
+  const KineticsRun empty = run_kinetics(batch_args({"--shard", "20/20", "--out", "part20.csv", "curves"}), dir.path());
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_NE(empty.err.find("shard 20/20 has no files (17 in all)"), std::string::npos) << empty.err;
+  EXPECT_EQ(dir.read("part20.csv"), lines_of(csv)[0] + "\n");
+  ASSERT_EQ(run_kinetics({"merge", "--out", "merged.csv", "part20.csv", "part1.csv", "part2.csv", "part3.csv",
+                          "part4.csv"},
+                         dir.path())
+                .status,
+            0);
+  EXPECT_EQ(dir.read("merged.csv"), csv);
 }
 
 TEST_F(Batch, RefusalsWriteNothingAndLeaveTheOldSummary) {
