@@ -39,6 +39,7 @@ class OnTerminal {
     const std::string slave_name = ptsname(master_);
     terminal_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
     if (terminal_ < 0) return;
+    initial_ = modes();  // before the program can change them
     const std::string binary = std::string(KIN_BIN_DIR) + "/" + program;
     pid_ = fork();
     if (pid_ == 0) {
@@ -66,6 +67,8 @@ class OnTerminal {
   }
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+  // The modes the terminal had before the program started.
+  const termios& initial_modes() const { return initial_; }
   termios modes() const {
     termios t{};
     tcgetattr(terminal_, &t);
@@ -108,6 +111,7 @@ class OnTerminal {
   pid_t pid_ = -1;
   int status_ = -1;
   size_t mark_ = 0;
+  termios initial_{};
 };
 
 const char PAUSE[] = "Press <Enter> to continue . . .";
@@ -120,7 +124,7 @@ class Terminal : public ::testing::TestWithParam<Program> {
     dir.write(p.data_file, p.example);
     run = std::make_unique<OnTerminal>(p.name, dir.path());
     ASSERT_TRUE(run->started());
-    before = run->modes();
+    before = run->initial_modes();
     ASSERT_TRUE(run->read_until(PAUSE)) << run->screen;
     ASSERT_TRUE(run->wait_for_raw_keys());
   }
