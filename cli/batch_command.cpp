@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -31,6 +36,25 @@ struct BatchArgs {
 [[noreturn]] void stop(int status, const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "kinetics batch: %s\n", message.c_str());
   throw CLI::RuntimeError(status);
+}
+
+// A summary or a picture folder that cannot be written is said before the curves are
+// fitted, not after an hour of fitting them.
+void check_writable(const BatchArgs& a) {
+  if (!a.out.empty() && a.out != "-") {
+    const std::filesystem::path parent = std::filesystem::path(a.out).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(a.out, ec)) stop(EXIT_BAD_INPUT, a.out + ": is a folder, not a file");
+    if (access(folder.c_str(), W_OK) != 0)
+      stop(EXIT_BAD_INPUT, a.out + ": cannot be written (" + std::strerror(errno) + ")");
+  }
+  if (!a.plots.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(a.plots, ec);
+    if (ec || access(a.plots.c_str(), W_OK) != 0)
+      stop(EXIT_BAD_INPUT, a.plots + ": cannot be written (" + (ec ? ec.message() : std::strerror(errno)) + ")");
+  }
 }
 
 BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles}; }
@@ -73,6 +97,7 @@ void run_batch(BatchArgs& a) {
   } catch (const std::invalid_argument& e) {
     stop(EXIT_BAD_INPUT, e.what());
   }
+  check_writable(a);
   const std::vector<std::string> all = expand_inputs(a.inputs, a.out == "-" ? "" : a.out);
   if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
   const std::vector<std::string> files = shard_files(all, shard);

@@ -127,6 +127,15 @@ TEST_F(Batch, RefusalsWriteNothingAndLeaveTheOldSummary) {
       {{"junk"}, "nothing could be read"},
       {{"nowhere"}, "nothing could be read"},
   };
+  // A summary that could not be written is said before any curve is fitted.
+  for (const std::vector<std::string>& out : std::vector<std::vector<std::string>>{
+           {"--out", "no/such/folder/s.csv"}, {"--out", "curves"}}) {
+    std::vector<std::string> args = out;
+    args.push_back("curves");
+    const KineticsRun r = run_kinetics(batch_args(args), dir.path());
+    EXPECT_EQ(r.status, 2) << out[1];
+    EXPECT_NE(r.err.find(out[1] + ": "), std::string::npos) << r.err;
+  }
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), {"--out", "old.csv"});
