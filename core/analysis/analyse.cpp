@@ -19,6 +19,9 @@ namespace {
 
 // Starts refined by Levenberg-Marquardt, after all have been screened by their objective.
 inline constexpr int REFINED_STARTS = 2;
+// A parameter whose column of the Jacobian is this small beside the largest lies on a
+// plateau of the objective.
+inline constexpr double PLATEAU = 1e-4;
 
 std::optional<std::string> problem_error(const Problem& pb) {
   if (!pb.model) return "no model given";
@@ -46,8 +49,11 @@ double aicc(double rss, int n, int p) {
   return n * std::log(r) + 2.0 * k + 2.0 * k * (k + 1) / (n - k - 1);
 }
 
+// The exact quantile, computed in double precision (the default policy works in long
+// double: a few microseconds a call for digits no threshold needs).
 double f_quantile(double level, double d1, double d2) {
-  return boost::math::quantile(boost::math::fisher_f(d1, d2), level);
+  using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+  return boost::math::quantile(boost::math::fisher_f_distribution<double, Policy>(d1, d2), level);
 }
 
 Interval to_interval(const std::optional<double>& lo, const std::optional<double>& hi) {
@@ -71,6 +77,18 @@ Interval linear_interval(double v, std::optional<double> se, double t, double re
     iv.upper = std::exp(v + t * *se);
   }
   return iv;
+}
+
+// The quadratic model of the profile along c from the covariance at the optimum (s2 its
+// residual variance); none on a direction the data do not fix.
+void aim(ProfileSettings& ps, const Spread& sp, const Eigen::VectorXd& c, double s2) {
+  const double var = c.dot(sp.covariance * c);
+  ps.first_step = 0.1;
+  ps.curvature = 0;
+  ps.path.resize(0);
+  if (!(var > 0) || !(s2 > 0)) return;
+  ps.curvature = var / s2;
+  ps.path = sp.covariance * c / var;
 }
 
 }  // namespace
@@ -110,7 +128,8 @@ Result analyse(const Problem& problem, const Options& options) {
     r.programs = programs_result(problem, options.start);
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
-  const Optimum opt = best_fit(f, problem_starts(problem, L, given), REFINED_STARTS);
+  const std::vector<Eigen::VectorXd> starts = problem_starts(problem, L, given);
+  const Optimum opt = best_fit(f, starts, REFINED_STARTS);
   if (opt.theta.size() != L.nfree || !std::isfinite(opt.min.value) || !opt.theta.allFinite()) {
     r.message = "the objective could not be evaluated at any start";
     return r;
@@ -132,17 +151,24 @@ Result analyse(const Problem& problem, const Options& options) {
   }
   const int dof = r.n - r.p;
   const Spread sp = spread(J, r.rss / dof);
-  const double t_level = r.rss * (1 + f_quantile(options.level, 1, dof) / dof);
-  const double t_crit = r.rss * (1 + static_cast<double>(r.p) / dof * f_quantile(options.level, r.p, dof));
+  const double f1 = f_quantile(options.level, 1, dof);
+  const double t_level = r.rss * (1 + f1 / dof);
+  const bool profiles = options.profiles && r.rss > 0;
+  const double t_crit =
+      profiles ? r.rss * (1 + static_cast<double>(r.p) / dof * f_quantile(options.level, r.p, dof)) : t_level;
   ProfileSettings ps;
   ps.rss = r.rss;
   ps.thresholds = {t_level, t_crit};
   ps.reach = std::log(options.open_factor);
-  const bool profiles = options.profiles && r.rss > 0;
+  ps.other_starts = starts;
+  {
+    const Eigen::VectorXd norms = J.colwise().norm();
+    ps.plateau = norms.minCoeff() < PLATEAU * norms.maxCoeff();
+  }
 
   // Every parameter in the programs' order (a per-curve one once per curve), the fixed
   // ones with their held values; the correlation follows the same order.
-  const double t_lin = std::sqrt(f_quantile(options.level, 1, dof));
+  const double t_lin = std::sqrt(f1);
   std::vector<int> slot_of;  // per entry of r.parameters: its free slot, or -1
   for (int j = 0, s = 0; j < L.np; ++j) {
     if (L.slot[j * L.ncurves] < 0) {
@@ -164,7 +190,7 @@ Result analyse(const Problem& problem, const Options& options) {
       if (profiles) {
         Eigen::VectorXd c = Eigen::VectorXd::Zero(L.nfree);
         c[s] = 1;
-        ps.first_step = sp.se[s] ? std::sqrt(dof * (t_level / r.rss - 1)) * *sp.se[s] : 0.1;
+        aim(ps, sp, c, r.rss / dof);
         const ProfileEnds ends = profile(f, opt.theta, c, ps);
         pr.profile = to_interval(ends.lower[0], ends.upper[0]);
         pr.profile_rsscrit = to_interval(ends.lower[1], ends.upper[1]);
@@ -196,8 +222,7 @@ Result analyse(const Problem& problem, const Options& options) {
       if (profiles) {
         ProfileSettings one = ps;
         one.thresholds = {t_level};
-        const double var = c.dot(sp.covariance * c);
-        one.first_step = var > 0 ? std::sqrt(dof * (t_level / r.rss - 1) * var) : 0.1;
+        aim(one, sp, c, r.rss / dof);
         const ProfileEnds ends = profile(f, opt.theta, c, one);
         comb.interval = to_interval(ends.lower[0], ends.upper[0]);
       } else {

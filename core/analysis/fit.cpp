@@ -8,6 +8,13 @@
 
 namespace kin::analysis {
 
+namespace {
+
+// Steps each raced start takes before the leader alone goes on.
+inline constexpr int RACE_STEPS = 4;
+
+}  // namespace
+
 Eigen::VectorXd to_theta(const Layout& L, const std::vector<std::vector<double>>& per_curve) {
   Eigen::VectorXd theta(L.nfree);
   for (int s = 0; s < L.nfree; ++s) {
@@ -53,15 +60,23 @@ Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts,
   std::vector<std::size_t> order(starts.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return value[a] < value[b]; });
+  // A race: a few steps from each of the most promising starts, then the leader to the end.
   Minimiser<Objective> lm;
   const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
+  std::vector<Eigen::VectorXd> x(tries);
+  std::vector<Minimum> m(tries);
+  std::size_t lead = 0;
   for (std::size_t r = 0; r < tries; ++r) {
-    Eigen::VectorXd x = starts[order[r]];
-    const Minimum m = lm.run(f, x);
-    if (m.value < best.min.value || best.theta.size() == 0) {
-      best.theta = x;
-      best.min = m;
-    }
+    x[r] = starts[order[r]];
+    m[r] = lm.run(f, x[r], tries > 1 ? RACE_STEPS : -1);
+    if (m[r].value < m[lead].value) lead = r;
+  }
+  best.theta = x[lead];
+  best.min = m[lead];
+  if (tries > 1 && best.min.termination == Termination::iteration_limit) {
+    const int done = best.min.iterations;
+    best.min = lm.run(f, best.theta);
+    best.min.iterations += done;
   }
   return best;
 }

@@ -1,11 +1,16 @@
 #pragma once
-// Levenberg-Marquardt on a least-squares function of log-parameters: Ceres' TinySolver,
-// whose storage is kept from one solve to the next (the profiles solve many small
-// problems of one size).
+// Levenberg-Marquardt on a least-squares function of log-parameters, for the small
+// problems of this layer (a handful of parameters, tens to thousands of residuals): the
+// residuals, the Jacobian and the normal equations in storage kept from one solve to the
+// next, so that the many small solves of the profiles allocate nothing. (Ceres' TinySolver does the same arithmetic; its stopping
+// tests are absolute, which suits neither concentrations of 1E+05 nor exact fits.)
+//
+// F provides NumResiduals(), NumParameters() and operator()(x, residuals, jacobian)
+// with the Jacobian column-major, returning false where the function is not defined.
 
-#include <ceres/tiny_solver.h>
-
+#include <Eigen/Cholesky>
 #include <Eigen/Core>
+#include <algorithm>
 #include <cmath>
 
 #include "core/analysis/analysis.hpp"
@@ -21,33 +26,94 @@ struct Minimum {
 template <class F>
 class Minimiser {
  public:
-  explicit Minimiser(int max_iterations = 200, double parameter_tolerance = 1e-12) {
-    solver_.options.max_num_iterations = max_iterations;
-    solver_.options.parameter_tolerance = parameter_tolerance;
-    // Stops only on a small step (or a vanishing cost): the cost and gradient tests of
-    // the solver are absolute and would stop early on large concentrations.
-    solver_.options.gradient_tolerance = 0;
-    solver_.options.function_tolerance = 0;
-    solver_.options.cost_threshold = 1e-300;
-  }
+  // The solve has converged when a step changes no log-parameter by more than
+  // step_tolerance, or lowers the sum of squares by less than a relative 1E-10 (a flat
+  // valley is left where the data stop telling, not followed to 1E+16).
+  explicit Minimiser(int max_iterations = 200, double step_tolerance = 1e-10)
+      : max_iterations_(max_iterations), step_tolerance_(step_tolerance) {}
 
-  // Minimises from x (in place); x is left unchanged when the start cannot be evaluated.
-  Minimum run(const F& f, Eigen::VectorXd& x) {
+  // At most max_iterations steps (the constructor's limit when negative).
+  Minimum run(const F& f, Eigen::VectorXd& x, int max_iterations = -1) {
+    const int limit = max_iterations < 0 ? max_iterations_ : max_iterations;
     Minimum m;
-    residuals_.resize(f.NumResiduals());
-    if (!f(x.data(), residuals_.data(), nullptr)) return m;
-    const auto& summary = solver_.Solve(f, &x);
-    m.iterations = summary.iterations;
-    if (!f(x.data(), residuals_.data(), nullptr)) return m;
-    m.value = residuals_.squaredNorm();
-    m.termination = summary.status == decltype(solver_)::HIT_MAX_ITERATIONS ? Termination::iteration_limit
-                                                                           : Termination::converged;
+    const int n = f.NumResiduals(), p = f.NumParameters();
+    r_.resize(n);
+    rn_.resize(n);
+    J_.resize(n, p);
+    Jn_.resize(n, p);
+    if (!f(x.data(), r_.data(), J_.data()) || !J_.allFinite()) return m;
+    double cost = r_.squaredNorm();
+    m.value = cost;
+    m.termination = Termination::converged;
+    if (p == 0) return m;
+    A.resize(p, p);
+    M.resize(p, p);
+    g.resize(p);
+    h.resize(p);
+    d.resize(p);
+    xn.resize(p);
+    auto normal = [&] {
+      A.noalias() = J_.transpose() * J_;
+      g.noalias() = J_.transpose() * r_;
+    };
+    normal();
+    // The damping is relative to the diagonal it multiplies.
+    double mu = 1e-3, nu = 2;
+    m.termination = Termination::iteration_limit;
+    for (m.iterations = 0; m.iterations < limit; ++m.iterations) {
+      // Marquardt's scaling by the diagonal, floored where a column vanishes.
+      const double top = std::max(A.diagonal().maxCoeff(), 1e-300);
+      for (int i = 0; i < p; ++i) d[i] = std::max(A(i, i), 1e-12 * top);
+      M = A;
+      M.diagonal() += mu * d;
+      ldlt_.compute(M);
+      h = ldlt_.solve(-g);
+      if (!h.allFinite()) {
+        m.termination = Termination::converged;
+        break;
+      }
+      if (h.cwiseAbs().maxCoeff() < step_tolerance_) {
+        m.termination = Termination::converged;
+        break;
+      }
+      xn = x + h;
+      const bool ok = f(xn.data(), rn_.data(), Jn_.data()) && Jn_.allFinite();
+      const double costn = ok ? rn_.squaredNorm() : INFINITY;
+      const double predicted = mu * h.dot(d.cwiseProduct(h)) - h.dot(g);
+      const double rho = std::isfinite(costn) && predicted > 0 ? (cost - costn) / predicted : -1;
+      if (rho > 0) {
+        const double drop = cost - costn;
+        x = xn;
+        r_.swap(rn_);
+        J_.swap(Jn_);
+        cost = costn;
+        normal();
+        const double a = 2 * rho - 1;
+        mu *= std::max(1.0 / 3, 1 - a * a * a);
+        nu = 2;
+        if (drop <= 1e-10 * cost || cost == 0) {
+          m.termination = Termination::converged;
+          break;
+        }
+      } else {
+        mu *= nu;
+        nu *= 2;
+        if (!(mu < 1e300)) {
+          m.termination = Termination::converged;
+          break;
+        }
+      }
+    }
+    m.value = cost;
     return m;
   }
 
  private:
-  ceres::TinySolver<F> solver_;
-  Eigen::VectorXd residuals_;
+  int max_iterations_;
+  double step_tolerance_;
+  Eigen::VectorXd r_, rn_, g, h, d, xn;
+  Eigen::MatrixXd J_, Jn_, A, M;
+  Eigen::LDLT<Eigen::MatrixXd> ldlt_;
 };
 
 }  // namespace kin::analysis

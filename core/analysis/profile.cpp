@@ -2,6 +2,7 @@
 
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 
 namespace kin::analysis {
@@ -50,7 +51,7 @@ namespace {
 class Walker {
  public:
   Walker(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c)
-      : con_(f, c), lm_(100, 1e-10), phi_(con_.reduce(theta_hat)), start_(phi_) {}
+      : con_(f, c), lm_(100, 1e-7), phi_(con_.reduce(theta_hat)), start_(phi_) {}
 
   double at(double v, const Eigen::VectorXd& from) {
     con_.set_level(v);
@@ -62,8 +63,27 @@ class Walker {
     }
     return lm_.run(con_, phi_).value;
   }
+  // As at(), and where the warm start ends above the threshold, from each of the other
+  // starts too: a warm start on a plateau (a constant far beyond the data, where the
+  // objective no longer feels it) cannot walk back to where the plane's optimum lies.
+  double at_searching(double v, const Eigen::VectorXd& from, double threshold,
+                      const std::vector<Eigen::VectorXd>& others) {
+    double best = at(v, from);
+    Eigen::VectorXd best_phi = phi_;
+    for (const Eigen::VectorXd& theta : others) {
+      if (best <= threshold) break;
+      const double g = at(v, con_.reduce(theta));
+      if (g < best) {
+        best = g;
+        best_phi = phi_;
+      }
+    }
+    phi_ = best_phi;
+    return best;
+  }
   const Eigen::VectorXd& phi() const { return phi_; }
   const Eigen::VectorXd& start() const { return start_; }
+  Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const { return con_.reduce(theta); }
 
  private:
   Constrained con_;
@@ -76,15 +96,23 @@ struct Step {
   Eigen::VectorXd phi;
 };
 
-// Digits asked of an end: 4 significant digits of exp(v).
-inline constexpr double V_TOLERANCE = 2e-5;
+// Digits asked of an end: 4 significant digits of exp(v), the midpoint of a bracket of
+// relative width 1E-4.
+inline constexpr double V_TOLERANCE = 1e-4;
+
+// The plane's optimum at v warm-started on the line through two solved points: the
+// profile's path is smooth, so the guess is off by the square of the distance.
+Eigen::VectorXd between(const Step& a, const Step& b, double v) {
+  if (a.v == b.v) return b.phi;
+  return a.phi + (b.phi - a.phi) * ((v - a.v) / (b.v - a.v));
+}
 
 std::optional<double> crossing(Walker& w, const Step& in, const Step& out, double T) {
-  Eigen::VectorXd from = in.phi;
+  // A value within 1E-8 of the threshold is the crossing, to far better than the digits
+  // asked: the solver stops at an exact zero.
   auto g = [&](double v) {
-    const double value = w.at(v, from);
-    if (std::isfinite(value) && value <= T) from = w.phi();  // stay warm on the inside
-    return value - T;
+    const double d = w.at(v, between(in, out, v)) - T;
+    return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
   };
   const double ga = in.g - T, gb = out.g - T;
   if (!(ga <= 0) || !(gb > 0)) return std::nullopt;
@@ -101,6 +129,21 @@ std::optional<double> crossing(Walker& w, const Step& in, const Step& out, doubl
   }
 }
 
+// Distances from the optimum at which to solve: just inside and just outside each
+// threshold's crossing as the quadratic model of the objective puts it, nearest first.
+std::vector<double> planned_distances(const ProfileSettings& s) {
+  std::vector<double> plan;
+  if (!(s.curvature > 0)) return {s.first_step};
+  std::vector<double> T = s.thresholds;
+  std::sort(T.begin(), T.end());
+  for (double t : T) {
+    const double d = std::sqrt((t - s.rss) * s.curvature);
+    plan.push_back(0.92 * d);
+    plan.push_back(1.08 * d);
+  }
+  return plan;
+}
+
 }  // namespace
 
 ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
@@ -109,24 +152,34 @@ ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const 
   const std::size_t nt = s.thresholds.size();
   ends.lower.assign(nt, std::nullopt);
   ends.upper.assign(nt, std::nullopt);
-  double top = s.rss;
-  for (double T : s.thresholds) top = std::max(top, T);
+  double top = s.rss, lowest = INFINITY;
+  for (double T : s.thresholds) {
+    top = std::max(top, T);
+    lowest = std::min(lowest, T);
+  }
   Walker w(f, theta_hat, c);
   const double v_hat = c.dot(theta_hat);
   for (int side : {-1, 1}) {
+    // The first step is warm-started along the path's tangent at the optimum.
+    Eigen::VectorXd along = s.path.size() == theta_hat.size() ? Eigen::VectorXd(theta_hat + s.path) : theta_hat;
+    const double v_along = c.dot(along);
     std::vector<Step> steps{{v_hat, s.rss, w.start()}};
-    double h = std::clamp(s.first_step, 1e-3, s.reach);
+    if (v_along != v_hat) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along)});
+    const std::vector<double> plan = planned_distances(s);
+    std::size_t next = 0;
+    double last = 0;
     while (true) {
-      const double dv = std::min(h, s.reach);
+      double dv = next < plan.size() ? plan[next++] : 2 * std::max(last, 1e-3);
+      if (dv <= last) continue;
+      dv = std::min(dv, s.reach);
       const double v = v_hat + side * dv;
-      const double g = w.at(v, steps.back().phi);
+      const Eigen::VectorXd from = between(steps[steps.size() - 2 < steps.size() ? steps.size() - 2 : 0], steps.back(), v);
+      const double g = s.plateau ? w.at_searching(v, from, lowest, s.other_starts) : w.at(v, from);
       steps.push_back({v, std::isfinite(g) ? g : INFINITY, w.phi()});
+      last = dv;
       if (!(g < top) || dv >= s.reach) break;
-      // Doubling, or the step the quadratic rise so far predicts, whichever is larger.
-      const double rise = g - s.rss;
-      const double predicted = rise > 0 ? dv * std::sqrt((top - s.rss) / rise) * 1.2 : 2 * dv;
-      h = std::clamp(predicted, 1.5 * dv, 4 * dv);
     }
+    if (v_along != v_hat) steps.erase(steps.begin());
     auto& out = side < 0 ? ends.lower : ends.upper;
     for (std::size_t k = 0; k < nt; ++k) {
       for (std::size_t i = 1; i < steps.size(); ++i) {

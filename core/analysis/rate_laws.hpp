@@ -170,16 +170,19 @@ struct Law<Brelkan> : NewtonLaw<Brelkan> {
 };
 
 // SOLKAR (KS, Umax): F = KS ln(S0/S) + (S0 - S) - Umax t, the programs' FY negated. The
-// root in closed form: S = KS w with w + ln w = z, z = ln(S0/KS) + (S0 - Umax t)/KS.
+// root in closed form: S = KS w with w + ln w = z, z = ln(S0/KS) + (S0 - Umax t)/KS; in
+// y = ln S, G(y) = KS (ln S0 - y) + S0 - e^y - Umax t needs one exponential a step, and
+// Halley's steps from the measurement (near the root) reach it in two or three.
 template <>
 struct Law<Solkar> {
-  double ks, umax, s0;
+  double ks, umax, s0, log_s0;
   bool frozen;
   Law(const double* x, double s0_, double)
-      : ks(x[0]), umax(x[1]), s0(s0_), frozen(!(s0_ > 0) || !std::isfinite(s0_)) {}
+      : ks(x[0]), umax(x[1]), s0(s0_), log_s0(std::log(s0_)), frozen(!(s0_ > 0) || !std::isfinite(s0_)) {}
   double F(double S, double t) const { return ks * std::log(s0 / S) + (s0 - S) - umax * t; }
   double dFdS(double S) const { return -ks / S - 1; }
   double S(double t, double measured) const;
+  double closed_form(double t) const;
   void dFdp(double S, double t, std::array<double, MAX_NP>& d) const {
     d[0] = std::log(s0 / S);
     d[1] = -t;
