@@ -174,8 +174,12 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
   }
   const Settings settings = settings_of(table, options, path);
   const std::vector<Column> columns = chosen_columns(table, options.columns, path);
-  check_lengths(table, columns, path);
   const Column& time = columns.front();
+  // Prose, a listing or another tool's file: not one row holds a time.
+  if (std::none_of(table.rows.begin(), table.rows.end(),
+                   [&](const CsvRow& r) { return read_number(cell_of(r, time.index)).has_value(); }))
+    throw InputError(path, 0, 0, "no numbers: not a curve's CSV (no row holds a time in column \"" + time.name + "\")");
+  check_lengths(table, columns, path);
   std::vector<LoadedCurve> curves;
   for (size_t k = 1; k < columns.size(); ++k) {
     RawCurve raw;

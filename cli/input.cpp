@@ -84,12 +84,19 @@ void add_input_options(CLI::App& app, InputOptions& o) {
   app.add_option("--columns", o.columns,
                  "TIME,CONC[,C2...]: columns of a CSV by header name or 1-based number (default: the first two); "
                  "several concentration columns give one curve each");
-  app.add_option_function<double>("--s0", [&o](const double& v) { o.s0 = v; },
-                                  "initial substrate concentration (default: the file's, or a first row at time 0)");
-  app.add_option_function<double>("--x0", [&o](const double& v) { o.x0 = v; },
-                                  "initial microbial concentration (varso, brelkan)");
-  app.add_option_function<double>("--ci", [&o](const double& v) { o.ci = v; },
-                                  "inhibitor concentration (querval, fadriel)");
+  // A concentration is a finite number; "nan" or "inf" is refused where it is typed.
+  auto concentration = [&app](const char* name, std::optional<double>& target, const char* help) {
+    app.add_option_function<double>(
+        name,
+        [name, &target](const double& v) {
+          if (!std::isfinite(v)) throw CLI::ValidationError(name, "not a finite number");
+          target = v;
+        },
+        help);
+  };
+  concentration("--s0", o.s0, "initial substrate concentration (default: the file's, or a first row at time 0)");
+  concentration("--x0", o.x0, "initial microbial concentration (varso, brelkan)");
+  concentration("--ci", o.ci, "inhibitor concentration (querval, fadriel)");
   app.add_option("--time-unit", o.time_unit, "unit of the times in a CSV: s, min, h or d");
   app.add_option("--start", o.start,
                  "start values NAME=V,... in the programs' units (a negative value holds the parameter fixed)");

@@ -104,7 +104,8 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
       throw InputError(path, o.line, o.time_column,
                        fmt::format("time {} does not come after {} (line {}): times must increase", o.t,
                                    raw.rows[i - 1].t, raw.rows[i - 1].line));
-    if (o.c < 0) throw InputError(path, o.line, o.conc_column, "negative concentration " + number_text(o.c));
+    if (o.c < 0)
+      throw InputError(path, o.conc_line ? o.conc_line : o.line, o.conc_column, "negative concentration " + number_text(o.c));
   }
   if (!raw.s0) {
     const Observation& first = raw.rows.front();

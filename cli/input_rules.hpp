@@ -21,6 +21,7 @@ std::string model_list();                                     // "varso, brelkan
 struct Observation {
   double t = 0, c = 0;
   int line = 0, time_column = 0, conc_column = 0;
+  int conc_line = 0;  // where the concentration stands on a line of its own (0: `line`)
 };
 
 struct RawCurve {
@@ -50,6 +51,12 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path);
 
 // Is `path` one of the programs' input data files (by its name, or .DAT with --model)?
 bool is_data_file_name(const std::string& path, const InputOptions& options);
+
+struct DataFileContent;
+// The program whose layout a data file has: its name's, else the one --model names.
+const analysis::ModelInfo& layout_program(const std::string& path, const analysis::ModelInfo* named);
+// The time unit of a data set's letter; a letter none of S, M, H, D is an error.
+TimeUnit data_set_unit(const DataFileContent& set, const std::string& path);
 
 std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options);
 std::vector<LoadedCurve> load_data_file_curve(const std::string& path, const InputOptions& options);

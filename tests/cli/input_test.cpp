@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadInput{"Empty", "", SOLKAR_MIN, "d.csv: empty file: no rows of numbers"},
         BadInput{"OnlyHeader", "# a note\ntime,conc\n", SOLKAR_MIN, "d.csv: no numbers: the file has no rows of data"},
+        BadInput{"NotACurve", "Published data\n\nUnits are the sources' own, as each header says.\nKeep them out.\n",
+                 SOLKAR_MIN, "d.csv: no numbers: not a curve's CSV (no row holds a time in column \"Published\")"},
         BadInput{"NotANumber", "t,c\n0,5\n1,4\n2,abc\n", SOLKAR_MIN, "d.csv:4:2: not a number: \"abc\""},
         BadInput{"NaN", "t,c\n0,5\n1,nan\n2,3\n", SOLKAR_MIN, "d.csv:3:2: not a finite number: \"nan\""},
         BadInput{"Inf", "t,c\n0,5\n-inf,4\n2,3\n", SOLKAR_MIN, "d.csv:3:1: not a finite number: \"-inf\""},
@@ -210,6 +212,86 @@ TEST(CsvInput, BinaryAndMissingFilesAreRefused) {
   EXPECT_EQ(message(dir.file("p.csv")), dir.file("p.csv:3: not a text file (a NUL byte)"));
   EXPECT_EQ(message(dir.file("none.csv")), dir.file("none.csv: cannot open: No such file or directory"));
   EXPECT_EQ(message(dir.path()), dir.path() + ": is a directory, not a file");
+}
+
+// A SOLKAR data file: fields of 15 columns after the leading blank.
+std::string solkin(const std::string& letters, double s0, const std::vector<double>& guesses,
+                   const std::vector<std::pair<std::string, std::string>>& rows) {
+  auto field = [](const std::string& v) { return std::string(15 - v.size(), ' ') + v; };
+  std::string count = std::to_string(rows.size());
+  std::string text = " " + std::string(5 - count.size(), ' ') + count + "    2    2" + letters + "\r\n";
+  text += " " + field(std::to_string(s0)) + "\r\n";
+  for (double g : guesses) text += " " + field(std::to_string(g)) + "\r\n";
+  for (const auto& [t, c] : rows) text += " " + field(t) + field(c) + "\r\n";
+  return text;
+}
+
+TEST(DataFileInput, TheExampleWithItsSettings) {
+  ScratchDir dir;
+  dir.write("VARSIN.DAT", test::source_file("examples/varso/VARSIN.DAT"));
+  const LoadedCurve c = load_curves(dir.file("VARSIN.DAT"), {}).at(0);
+  EXPECT_EQ(c.model->name, "varso");
+  EXPECT_EQ(c.curve.s0, 100);
+  EXPECT_EQ(c.curve.second, 10);
+  EXPECT_EQ(c.s0_source, "the data file (record 2)");
+  EXPECT_EQ(c.start, (std::vector<double>{4, 0.6, 0.25}));
+  EXPECT_EQ(c.fixed, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(c.weighting, analysis::Weighting::none);
+  EXPECT_EQ(c.time_unit, TimeUnit::h);
+  EXPECT_EQ(c.curve.t.size(), 12u);
+  EXPECT_EQ(c.curve.t[0], 0.5);
+  EXPECT_EQ(c.lines[0], 7);
+
+  // Another model on the same data: the file's guesses belong to VARSO's parameters only.
+  const LoadedCurve b = load_curves(dir.file("VARSIN.DAT"), {.model = "brelkan"}).at(0);
+  EXPECT_EQ(b.model->name, "brelkan");
+  EXPECT_TRUE(b.start.empty());
+  EXPECT_EQ(b.curve.second, 10);
+}
+
+TEST(DataFileInput, TimeZeroAtS0IsNoObservationAndNegativeGuessesAreFixed) {
+  ScratchDir dir;
+  dir.write("SOLKIN.DAT", solkin("BS", 100, {-25, 4}, {{"0.0", "100.0"}, {"60.", "90."}, {"120.", "81."}}));
+  LoadedCurve c = load_curves(dir.file("SOLKIN.DAT"), {}).at(0);
+  EXPECT_EQ(c.curve.c, (std::vector<double>{90, 81}));
+  EXPECT_EQ(c.curve.t[0], 60 * static_cast<double>(1.0f / 3600.0f));
+  EXPECT_EQ(c.times.size(), 3u);  // import and export keep the row
+  EXPECT_EQ(c.weighting, analysis::Weighting::bisquare);
+  EXPECT_EQ(c.start, (std::vector<double>{25, 4}));
+  EXPECT_EQ(c.fixed, (std::vector<bool>{true, false}));
+  c = load_curves(dir.file("SOLKIN.DAT"), {.s0 = 101, .start = "ks=30"}).at(0);
+  EXPECT_EQ(c.curve.c, (std::vector<double>{100, 90, 81}));  // differs from S0: a real residual
+  EXPECT_EQ(c.start, (std::vector<double>{30, 4}));
+  EXPECT_EQ(c.fixed, (std::vector<bool>{false, false}));
+}
+
+TEST(DataFileInput, BadFilesNameTheRecordAndColumn) {
+  ScratchDir dir;
+  auto message = [&](const std::string& text, const InputOptions& o = {}) {
+    dir.write("SOLKIN.DAT", text);
+    try {
+      load_curves(dir.file("SOLKIN.DAT"), o);
+    } catch (const InputError& e) {
+      const std::string what = e.what();
+      return what.rfind(dir.path(), 0) == 0 ? what.substr(dir.path().size() + 1) : what;
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {{"1", "90"}, {"2", "8x"}, {"3", "70"}})),
+            "SOLKIN.DAT:6:17: unreadable field, columns 17-31 (a real number was expected)");
+  EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {{"1.", "90."}, {"2.", "-1."}, {"3.", "70."}})),
+            "SOLKIN.DAT:6:17: negative concentration -1");
+  EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {{"1.", "90."}, {"3.", "80."}, {"2.", "70."}})),
+            "SOLKIN.DAT:7:2: time 2 does not come after 3 (line 6): times must increase");
+  EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {})), "SOLKIN.DAT:1:2: no numbers: the file holds no observations");
+  EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {{"1.", "90."}})),
+            "SOLKIN.DAT:5: 1 observation for the 2 free parameters of solkar: at least 3 are needed");
+  EXPECT_EQ(message(""), "SOLKIN.DAT:1: end of file at record 1 (the settings record was expected)");
+  EXPECT_EQ(message("   150    2    2NH\r\n"), "SOLKIN.DAT:1:2: 150 observations are more than the table holds (100)");
+  EXPECT_EQ(message(solkin("NX", 100, {25, 4}, {{"1.", "90."}, {"2.", "80."}, {"3.", "70."}})),
+            "SOLKIN.DAT:1:18: the time-unit letter \"X\" is none of S, M, H, D");
+  EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {{"1.", "90."}}), {.columns = "1,2"}),
+            "--columns: applies to a CSV, not to a data file");
 }
 
 }  // namespace
