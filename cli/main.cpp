@@ -7,7 +7,9 @@
 #include "cli/batch_command.hpp"
 #include "cli/compare_command.hpp"
 #include "cli/exit_status.hpp"
+#include "cli/export_command.hpp"
 #include "cli/fit_command.hpp"
+#include "cli/import_command.hpp"
 #include "cli/merge_command.hpp"
 #include "cli/models_command.hpp"
 #include "cli/plot_command.hpp"
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
   kin::cli::register_batch(app);
   kin::cli::register_merge(app);
   kin::cli::register_plot(app);
+  kin::cli::register_import(app);
+  kin::cli::register_export(app);
 
   return kin::cli::run_app(app, argc, argv);
 }
