@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "core/records/pending_file.hpp"
+
 namespace kin::cli {
 namespace {
 
@@ -13,12 +15,15 @@ static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction old_int, old_term;
 
 extern "C" void kin_batch_on_interrupt(int sig) {
-  requested_signal.store(sig);
-  // The next one takes the default action.
+  if (requested_signal.exchange(sig) == 0) return;
+  // A second one ends the process at once, as the signal does, without leaving the
+  // temporary file of a summary or picture being written.
+  remove_pending_temporary_file();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
+  raise(sig);
 }
 
 }  // namespace

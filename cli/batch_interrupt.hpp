@@ -1,8 +1,8 @@
 #pragma once
 // Ctrl-C and SIGTERM during a batch: the first one asks the batch to stop after the curves
 // in progress, so the summary of the curves done can still be written whole; a second one
-// ends the process at once (the summary being written is a temporary file until renamed,
-// so even then no torn summary is left).
+// ends the process at once, removing the temporary file of a summary being written (the
+// old summary stays as it was, never torn).
 
 namespace kin::cli {
 

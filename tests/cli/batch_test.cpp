@@ -263,6 +263,17 @@ TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "rows in input order";
     EXPECT_EQ(listing(dir.file("many")).size(), 400u) << "no temporary file left";
   }
+  // A second signal ends the batch at once: no temporary file is left, and the summary is
+  // the old one or a whole new one.
+  const KineticsRun twice = run_kinetics(batch_args({"--jobs", "2", "--out", "summary.csv", "many"}), dir.path(),
+                                         [](pid_t pid) {
+                                           wait_for_threads(pid, 2);
+                                           kill(pid, SIGINT);
+                                           std::this_thread::sleep_for(1ms);
+                                           kill(pid, SIGINT);
+                                         });
+  EXPECT_EQ(twice.status, 128 + SIGINT);
+  checked_rows(dir.read("summary.csv"));
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"curves", "many", "summary.csv"}));
 }
 
