@@ -111,6 +111,9 @@ std::vector<double> start_of(const LoadedCurve& loaded, const std::string& csv) 
     for (const std::string& p : m.parameters) example += (example.empty() ? "" : ",") + p + "=V";
     throw InputError(csv, 0, 0, "no start values, and " + why + ": give --start " + example);
   }
+  // Six significant digits, as the file keeps them: derived values are not the user's to
+  // be warned about.
+  for (double& v : start) v = std::stod(fmt::format("{:.6g}", v));
   std::cerr << "kinetics import: start values from the least-squares optimum of these data: "
             << start_text(m, start) << "\n";
   return start;

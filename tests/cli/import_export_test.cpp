@@ -112,6 +112,25 @@ TEST(Import, RoundingIsNamedAndStrictRefusesIt) {
   EXPECT_EQ(dir.read("PIVRIN.DAT"), "the user's file\n");
 }
 
+TEST(Import, StartValuesFromTheDataWhereTheyDetermineEveryParameter) {
+  ScratchDir dir;
+  dir.write("SOLKIN.DAT", program_named("solkar").example);
+  std::string csv = run_command("kinetics", {"export", "SOLKIN.DAT"}, dir.path()).out;
+  csv.erase(csv.find("# start = "), csv.find('\n', csv.find("# start = ")) + 1 - csv.find("# start = "));
+  dir.write("s.csv", csv);
+  CommandResult in = run_command("kinetics", {"import", "s.csv", "--out", "NEW.DAT"}, dir.path());
+  ASSERT_EQ(in.status, 0) << in.err;
+  // The optimum of the example's curve (KS 33.35, Umax 5.20), at the six digits the file
+  // keeps: no warning about rounding values the user never gave.
+  const std::string said = "kinetics import: start values from the least-squares optimum of these data: KS=";
+  ASSERT_EQ(in.err.substr(0, said.size()), said);
+  const std::string ks = in.err.substr(said.size(), in.err.find(',') - said.size());
+  const std::string umax = in.err.substr(in.err.find("Umax=") + 5, in.err.size() - in.err.find("Umax=") - 6);
+  EXPECT_EQ(ks.substr(0, 5), "33.35");
+  EXPECT_EQ(umax.substr(0, 4), "5.20");
+  EXPECT_NE(dir.read("NEW.DAT").find(" " + std::string(15 - ks.size() - 4, ' ') + ks + "    \r\n"), std::string::npos);
+}
+
 TEST(Import, ReplacesAFileOnlyWithForce) {
   ScratchDir dir;
   dir.write("k.csv", kCurve);
