@@ -19,8 +19,9 @@ namespace {
 
 // Starts refined by Levenberg-Marquardt, after all have been screened by their objective.
 inline constexpr int REFINED_STARTS = 2;
-// A parameter whose column of the Jacobian is this small beside the largest lies on a
-// plateau of the objective.
+// A direction of the log-parameters whose singular value is this small beside the largest
+// lies on a plateau of the objective (a constant beyond the data, or two running off
+// together): warm starts cannot be trusted to leave it.
 inline constexpr double PLATEAU = 1e-4;
 
 std::optional<std::string> problem_error(const Problem& pb) {
@@ -161,10 +162,8 @@ Result analyse(const Problem& problem, const Options& options) {
   ps.thresholds = {t_level, t_crit};
   ps.reach = std::log(options.open_factor);
   ps.other_starts = starts;
-  {
-    const Eigen::VectorXd norms = J.colwise().norm();
-    ps.plateau = norms.minCoeff() < PLATEAU * norms.maxCoeff();
-  }
+  ps.plateau = sp.singular_values.size() > 0 &&
+               !(sp.singular_values.minCoeff() >= PLATEAU * sp.singular_values.maxCoeff());
 
   // Every parameter in the programs' order (a per-curve one once per curve), the fixed
   // ones with their held values; the correlation follows the same order.

@@ -27,10 +27,11 @@ template <class F>
 class Minimiser {
  public:
   // The solve has converged when a step changes no log-parameter by more than
-  // step_tolerance, or lowers the sum of squares by less than a relative 1E-10 (a flat
-  // valley is left where the data stop telling, not followed to 1E+16).
-  explicit Minimiser(int max_iterations = 200, double step_tolerance = 1e-10)
-      : max_iterations_(max_iterations), step_tolerance_(step_tolerance) {}
+  // step_tolerance, or lowers the sum of squares by less than the relative drop_tolerance.
+  // The optimum itself follows a valley that falls toward an edge (a constant running off
+  // where the data fix only a ratio) as far as it falls; the profiles' solves need less.
+  explicit Minimiser(int max_iterations = 200, double step_tolerance = 1e-10, double drop_tolerance = 1e-15)
+      : max_iterations_(max_iterations), step_tolerance_(step_tolerance), drop_tolerance_(drop_tolerance) {}
 
   // At most max_iterations steps (the constructor's limit when negative).
   Minimum run(const F& f, Eigen::VectorXd& x, int max_iterations = -1) {
@@ -91,7 +92,7 @@ class Minimiser {
         const double a = 2 * rho - 1;
         mu *= std::max(1.0 / 3, 1 - a * a * a);
         nu = 2;
-        if (drop <= 1e-10 * cost || cost == 0) {
+        if (drop <= drop_tolerance_ * cost || cost == 0) {
           m.termination = Termination::converged;
           break;
         }
@@ -111,6 +112,7 @@ class Minimiser {
  private:
   int max_iterations_;
   double step_tolerance_;
+  double drop_tolerance_;
   Eigen::VectorXd r_, rn_, g, h, d, xn;
   Eigen::MatrixXd J_, Jn_, A, M;
   Eigen::LDLT<Eigen::MatrixXd> ldlt_;

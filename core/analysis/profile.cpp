@@ -51,7 +51,7 @@ namespace {
 class Walker {
  public:
   Walker(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c)
-      : con_(f, c), lm_(100, 1e-7), phi_(con_.reduce(theta_hat)), start_(phi_) {}
+      : con_(f, c), lm_(100, 1e-7, 1e-10), phi_(con_.reduce(theta_hat)), start_(phi_) {}
 
   double at(double v, const Eigen::VectorXd& from) {
     con_.set_level(v);
