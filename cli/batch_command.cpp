@@ -28,7 +28,7 @@ struct BatchArgs {
   bool no_profiles = false;
   int jobs = 0;
   std::string shard;
-  std::string out;
+  std::string out = "-";  // standard output
   std::string plots;
   std::vector<std::string> inputs;
 };
@@ -122,8 +122,9 @@ void run_batch(BatchArgs& a) {
 
   std::vector<std::optional<FittedCurve>> fitted;
   const BatchOutcome outcome = fit_all(curves, *model, a, fitted);
+  InterruptGuard::begin_writing();
   write_output(a.out, outcome.table, "summary file");
-  if (!a.plots.empty() && !InterruptGuard::requested()) write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
+  if (!a.plots.empty()) write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
 
   if (InterruptGuard::requested()) {
     stop(128 + InterruptGuard::signal_number(),

@@ -1,8 +1,9 @@
 #pragma once
 // Ctrl-C and SIGTERM during a batch: the first one asks the batch to stop after the curves
 // in progress, so the summary of the curves done can still be written whole; a second one
-// ends the process at once, removing the temporary file of a summary being written (the
-// old summary stays as it was, never torn).
+// while curves are read or fitted ends the process at once (nothing is being written
+// then, the old summary stays as it was); once the output is being written, further ones
+// wait for it to finish.
 
 namespace kin::cli {
 
@@ -15,6 +16,7 @@ class InterruptGuard {
 
   static bool requested();
   static int signal_number();  // the signal that asked, 0 when none
+  static void begin_writing();  // from now on a signal no longer ends the process
 };
 
 }  // namespace kin::cli

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/batch_interrupt.hpp"
 #include "cli/output_file.hpp"
 #include "cli/plot_build.hpp"
 
@@ -78,7 +79,8 @@ void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& cu
     if (!fitted[i]) continue;  // not done: no row either
     std::string name;
     // A curve that was read is drawn, fitted or not: its points show what went wrong.
-    if (curves[i].loaded) {
+    // After an interrupt the pictures stop; the index still shows those drawn.
+    if (curves[i].loaded && !InterruptGuard::requested()) {
       name = picture_name(i, curves[i].source);
       PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
       Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, false);

@@ -40,7 +40,7 @@ std::string read_part(const std::string& name) {
 }
 
 struct MergeArgs {
-  std::string out;
+  std::string out = "-";  // standard output
   std::vector<std::string> parts;
 };
 

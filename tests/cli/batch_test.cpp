@@ -77,6 +77,7 @@ TEST_F(Batch, RowsAreTheSameForAnyJobsAndForFourShardsMergedWithGnuParallel) {
   EXPECT_EQ(eight.status, one.status);
   const std::string csv = dir.read("one.csv");
   EXPECT_EQ(dir.read("eight.csv"), csv);
+  EXPECT_EQ(run_kinetics(batch_args({"curves"}), dir.path()).out, csv) << "standard output without --out";
   const std::vector<std::string> keys = checked_rows(csv);
   ASSERT_EQ(keys.size(), 45u);
   EXPECT_EQ(keys.back(), "curves/z \"odd\", name.csv:C3");
@@ -95,6 +96,7 @@ TEST_F(Batch, RowsAreTheSameForAnyJobsAndForFourShardsMergedWithGnuParallel) {
                               kinetics + " merge --out merged.csv part4.csv part2.csv part3.csv part1.csv";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(dir.read("merged.csv"), csv);
+  EXPECT_EQ(run_kinetics({"merge", "part1.csv", "part2.csv", "part3.csv", "part4.csv"}, dir.path()).out, csv);
   EXPECT_NE(dir.read("part1.csv"), csv);
 
   // More slices than files: a slice without files writes the header alone, and the merge
@@ -152,6 +154,22 @@ TEST_F(Batch, RefusalsWriteNothingAndLeaveTheOldSummary) {
   EXPECT_NE(junk.err.find("junk/notes.txt"), std::string::npos) << junk.err;
   EXPECT_TRUE(junk.out.empty());
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"curves", "junk", "old.csv"}));
+}
+
+TEST_F(Batch, ProgramsDataFilesOfTheModelAreFittedAnotherProgramsGetsItsErrorRow) {
+  const std::vector<Program> programs = all_programs();
+  for (const std::string sub : {"a", "b"}) {
+    mkdir(dir.file(sub).c_str(), 0755);
+    for (const Program& p : programs)
+      if (p.name == "solkar" || (p.name == "varso" && sub == "a")) dir.write(sub + "/" + p.data_file, p.example);
+  }
+  const KineticsRun r = run_kinetics({"batch", "--model", "solkar", "--out", "s.csv", "b", "a"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::vector<std::string> lines = lines_of(dir.read("s.csv"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].rfind("a/SOLKIN.DAT,,solkar,20,converged,33.3", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "a/VARSIN.DAT,,solkar,,failed,,,,,,,,,,,,,,\"a/VARSIN.DAT: a VARSO data file, not one of solkar\"");
+  EXPECT_EQ(lines[3].substr(1), lines[1].substr(1)) << "the same file in another folder, the same row";
 }
 
 TEST_F(Batch, MergeRefusesPartsThatDoNotFit) {

@@ -189,13 +189,14 @@ TEST(Plot, ReportParametersAreReadAndDrawn) {
                cli::InputError);
   EXPECT_THROW(cli::read_report_parameters(dir.file(solkar.data_file), model), cli::InputError);
 
-  dir.write("curve.csv", saturation_csv(20, 1, 5));
+  // What the program gave, over its own data file and beside the optimum.
   for (const char* option : {"--from-report", "--compare-report"}) {
-    const KineticsRun r = run_kinetics(
-        {"plot", "--model", "solkar", "curve.csv", option, solkar.report_file, "--out", "r.png"}, dir.path());
-    EXPECT_LE(r.status, 1) << option << ": " << r.err;
+    const KineticsRun r =
+        run_kinetics({"plot", solkar.data_file, option, solkar.report_file, "--out", "r.png"}, dir.path());
+    EXPECT_EQ(r.status, 0) << option << ": " << r.err;
     EXPECT_TRUE(Picture(dir.file("r.png")).ok()) << option;
   }
+  dir.write("curve.csv", saturation_csv(20, 1, 5));
   const KineticsRun missing = run_kinetics(
       {"plot", "--model", "solkar", "curve.csv", "--from-report", "NONE.DAT", "--out", "m.png"}, dir.path());
   EXPECT_EQ(missing.status, 2);
