@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "support/program_run.hpp"
 
 namespace kin::cli {
@@ -292,6 +297,79 @@ TEST(DataFileInput, BadFilesNameTheRecordAndColumn) {
             "SOLKIN.DAT:1:18: the time-unit letter \"X\" is none of S, M, H, D");
   EXPECT_EQ(message(solkin("NH", 100, {25, 4}, {{"1.", "90."}}), {.columns = "1,2"}),
             "--columns: applies to a CSV, not to a data file");
+}
+
+}  // namespace
+}  // namespace kin::cli
+
+namespace kin::cli {
+namespace {
+
+// Seeded mutations of a good CSV and a good data file: every one is read as a curve that
+// keeps the rules (finite, times increasing, concentrations not negative) or refused with
+// an InputError; nothing else escapes, nothing crashes.
+TEST(InputRobustness, MutatedFilesAreReadOrRefused) {
+  ScratchDir dir;
+  // Thousands of small rewrites: in memory where the machine has it, not on a disk.
+  struct Folder {
+    std::string path;
+    bool own = false;
+    ~Folder() {
+      if (own) std::filesystem::remove_all(path);
+    }
+  } folder{dir.path()};
+  char shm[] = "/dev/shm/kin-input-XXXXXX";
+  if (::mkdtemp(shm)) {
+    folder.path = shm;
+    folder.own = true;
+  }
+  auto file = [&](const std::string& name) { return folder.path + "/" + name; };
+  const std::string csv = "# s0 = 100\n# Time-Unit = min\ntime,a,b\n0,100,99\n1.5,90,91\n3,80,82.5\n4.5,71,70\n6,64,63\n";
+  const std::string dat = test::source_file("examples/solkar/SOLKIN.DAT");
+  const char pieces[] = {',', '#', '\n', '\r', '-', 'e', '.', '0', '9', ' ', '=', '"', '\t', ';', 'n', '\0'};
+  unsigned state = 12345;
+  auto next = [&state](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  int read = 0, refused = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const bool is_csv = k % 2 == 0;
+    std::string text = is_csv ? csv : dat;
+    for (unsigned m = 0, count = 1 + next(4); m < count; ++m) {
+      const size_t at = next(static_cast<unsigned>(text.size()));
+      switch (next(3)) {
+        case 0: text[at] = pieces[next(sizeof pieces)]; break;
+        case 1: text.insert(at, 1, pieces[next(sizeof pieces)]); break;
+        default: text.erase(at, 1 + next(3)); break;
+      }
+    }
+    const std::string name = is_csv ? "m.csv" : "SOLKIN.DAT";
+    {
+      std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+      out << text;
+    }
+    InputOptions o;
+    if (is_csv) {
+      o.model = "solkar";
+      o.columns = k % 4 == 0 ? "1,2,3" : "";
+    }
+    try {
+      for (const LoadedCurve& c : load_curves(file(name), o)) {
+        ++read;
+        ASSERT_TRUE(std::isfinite(c.curve.s0) && c.curve.s0 > 0) << text;
+        for (size_t i = 0; i < c.curve.t.size(); ++i) {
+          ASSERT_TRUE(std::isfinite(c.curve.t[i]) && std::isfinite(c.curve.c[i]) && c.curve.c[i] >= 0) << text;
+          ASSERT_TRUE(i == 0 || c.curve.t[i] > c.curve.t[i - 1]) << text;
+        }
+      }
+    } catch (const InputError& e) {
+      ++refused;
+      ASSERT_EQ(std::string(e.what()).find("nan"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
 }
 
 }  // namespace
