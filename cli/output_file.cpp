@@ -1,5 +1,6 @@
 #include "cli/output_file.hpp"
 
+#include <csignal>
 #include <cctype>
 #include <iostream>
 #include <stdexcept>
@@ -11,6 +12,24 @@
 
 namespace kin::cli {
 namespace {
+
+// Ctrl-C or a kill while a file is being replaced waits until the replacement is done
+// or undone, so neither a torn file nor a stray temporary one is left behind.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -25,6 +44,7 @@ void write_output(const std::string& path, std::string_view text, const char* wh
     if (!std::cout) throw std::runtime_error(std::string("cannot write the ") + what + " to standard output");
     return;
   }
+  SignalsHeld held;
   try {
     ReplacedFile file(path, what);
     file.commit(text);
