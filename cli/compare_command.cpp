@@ -111,6 +111,11 @@ std::string nested_text(const Comparison& c) {
 std::string report_text(const Comparison& c, const std::vector<Skipped>& skipped, const Assembly& first) {
   std::string text = fmt::format("Rate laws compared on {}, ranked by AICc\n", files_text(first));
   text += table_text(c) + nested_text(c);
+  for (const auto& [a, b] : c.equal) {
+    text += fmt::format("\n{} and {} fit these data equally well, with as many parameters: the data cannot tell "
+                        "them apart.",
+                        a, b);
+  }
   for (const auto& m : c.models) {
     if (!m.mark.empty()) text += fmt::format("\n{}: {}.", m.assembly.problem.model->name, m.mark);
   }
@@ -146,6 +151,8 @@ nlohmann::ordered_json comparison_json(const Comparison& c, const std::vector<Sk
                            {"F", std::isfinite(pair.test.F) ? json(pair.test.F) : json(nullptr)},
                            {"p_value", std::isfinite(pair.test.p_value) ? json(pair.test.p_value) : json(nullptr)}});
   }
+  j["equal_fits"] = json::array();
+  for (const auto& [a, b] : c.equal) j["equal_fits"].push_back({a, b});
   j["skipped"] = json::array();
   for (const auto& s : skipped) j["skipped"].push_back({{"model", s.model}, {"reason", s.reason}});
   return j;

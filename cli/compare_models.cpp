@@ -22,10 +22,13 @@ void count_determined(ComparedModel& m) {
   }
 }
 
+// Laws that fit equally (to rounding) keep the order they were listed in.
+double rank_key(const ComparedModel& m) { return std::round(m.result.aicc * 1e6); }
+
 void rank_by_aicc(std::vector<ComparedModel>& models) {
   std::stable_sort(models.begin(), models.end(), [](const ComparedModel& a, const ComparedModel& b) {
     if (usable(a) != usable(b)) return usable(a);
-    return usable(a) && a.result.aicc < b.result.aicc;
+    return usable(a) && rank_key(a) < rank_key(b);
   });
   for (size_t i = 0; i < models.size(); ++i) models[i].rank = static_cast<int>(i) + 1;
 }
@@ -91,6 +94,23 @@ std::vector<NestedPair> nested_tests(const std::vector<ComparedModel>& models) {
   return pairs;
 }
 
+// Two laws with as many parameters and the same RSS are one family on these data (the two
+// growth laws on one curve are: each is the other with its rate and constant rescaled).
+std::vector<std::pair<std::string, std::string>> equal_fits(const std::vector<ComparedModel>& models) {
+  std::vector<std::pair<std::string, std::string>> ties;
+  for (size_t i = 0; i < models.size(); ++i) {
+    for (size_t j = i + 1; j < models.size(); ++j) {
+      const analysis::Result& a = models[i].result;
+      const analysis::Result& b = models[j].result;
+      if (!usable(models[i]) || !usable(models[j]) || a.p != b.p) continue;
+      if (std::abs(a.rss - b.rss) <= 1e-6 * std::max(a.rss, b.rss)) {
+        ties.emplace_back(models[i].assembly.problem.model->name, models[j].assembly.problem.model->name);
+      }
+    }
+  }
+  return ties;
+}
+
 }  // namespace
 
 std::string nesting_limit(std::string_view simpler, std::string_view richer) {
@@ -108,6 +128,7 @@ Comparison compare(std::vector<ComparedModel> fitted) {
   mark(fitted);
   Comparison c;
   c.nested = nested_tests(fitted);
+  c.equal = equal_fits(fitted);
   c.models = std::move(fitted);
   return c;
 }

@@ -32,6 +32,9 @@ struct NestedPair {
 struct Comparison {
   std::vector<ComparedModel> models;  // ranked, best first
   std::vector<NestedPair> nested;
+  // Pairs of laws with as many parameters that fit to the same RSS: the data cannot tell
+  // them apart.
+  std::vector<std::pair<std::string, std::string>> equal;
 };
 
 // Which law lies inside which: SOLKAR is PIVRAXEN as KI grows without bound, and QUERVAL

@@ -75,14 +75,31 @@ TEST(Compare, WithAnInhibitorAllFourEnzymeLawsAndThreeNestedPairs) {
   for (const char* richer : {"pivraxen", "querval", "fadriel"}) EXPECT_NE(nested(c, "solkar", richer), nullptr);
 }
 
-TEST(Compare, GrowthCurvesCompareTheTwoGrowthLawsWhichAreNotNested) {
+// On one curve each growth law is the other with its rate and constant rescaled: the
+// same RSS, a tie said in words. Curves at different X0 + YLD*S0 tell them apart.
+TEST(Compare, TheGrowthLawsTieOnOneCurveAndPartOnTwo) {
+  GeneratedCurve first{"varso", {50, 0.6, 0.4}, 100, 10, evenly(0.5, 0.5, 16), 0.2, 4};
+  GeneratedCurve second{"varso", {50, 0.6, 0.4}, 100, 200, evenly(0.1, 0.1, 16), 0.2, 5};
   ScratchDir dir;
-  dir.write("g.csv", generated_csv({"varso", {4, 0.6, 0.25}, 100, 10, evenly(0.5, 0.5, 16), 0.2, 4}));
-  CommandResult run = run_command("kinetics", {"compare", "g.csv"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("  1     varso"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("brelkan"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("No pair of these laws is nested."), std::string::npos) << run.out;
+  dir.write("g1.csv", generated_csv(first));
+  dir.write("g2.csv", generated_csv(second));
+  CommandResult one = run_command("kinetics", {"compare", "g1.csv"}, dir.path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("No pair of these laws is nested."), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("varso and brelkan fit these data equally well, with as many parameters: the data cannot "
+                         "tell them apart."),
+            std::string::npos)
+      << one.out;
+
+  CommandResult two = run_command("kinetics", {"compare", "--json", "-", "g1.csv", "g2.csv"}, dir.path());
+  ASSERT_EQ(two.status, 0) << two.err;
+  json c = json::parse(two.out);
+  EXPECT_EQ(c["kind"], "growth");
+  ASSERT_EQ(c["models"].size(), 2u);
+  EXPECT_EQ(c["models"][0]["model"], "varso");
+  EXPECT_GT(c["models"][0]["akaike_weight"].get<double>(), 0.99);
+  EXPECT_EQ(c["equal_fits"].size(), 0u);
+  EXPECT_EQ(c["nested"].size(), 0u);
 }
 
 }  // namespace

@@ -83,3 +83,19 @@ TEST(CompareModels, NoMarkWhenTheUndeterminedLawDoesNotFitBetter) {
 
 }  // namespace
 }  // namespace kin::cli
+
+namespace kin::cli {
+namespace {
+
+TEST(CompareModels, LawsWithTheSameRssAndCountAreTiedInTheirListedOrder) {
+  Comparison c = compare({fitted("varso", 0.5362320, -42.6961, {D, D, D}),
+                          fitted("brelkan", 0.5362321, -42.69609999, {D, D, D})});
+  ASSERT_EQ(c.equal.size(), 1u);
+  EXPECT_EQ(c.equal[0], (std::pair<std::string, std::string>{"varso", "brelkan"}));
+  EXPECT_EQ(c.models[0].assembly.problem.model->name, "varso");
+  Comparison apart = compare({fitted("varso", 1.32, -92.5, {D, D, D}), fitted("brelkan", 25.2, 1.8, {D, D, D})});
+  EXPECT_TRUE(apart.equal.empty());
+}
+
+}  // namespace
+}  // namespace kin::cli

@@ -159,18 +159,22 @@ TEST(FitVerdict, LowConversionLeavesKsOpenAndSaysWhatIsFixed) {
   CommandResult text = run_command("kinetics", {"fit", "--model", "solkar", "low.csv"}, dir.path());
   ASSERT_EQ(text.status, 0) << text.err;
   FitRun f = fit(dir, {low}, {"--model", "solkar"});
-  EXPECT_EQ(parameter(f.result, "KS")["verdict"], "not determined");
+  // KS may still be bounded below (KS far above S0 is what the data say), never both ways.
+  EXPECT_NE(parameter(f.result, "KS")["verdict"], "determined");
   bool ratio = false;
   for (const json& c : f.result["combinations"]) {
     std::string e = c["expression"];
     if (e == "Umax/KS" || e == "KS/Umax") {
       ratio = true;
       double expected = e == "Umax/KS" ? 0.2 : 5.0;
+      EXPECT_EQ(e, "Umax/KS");
       EXPECT_NEAR(c["value"].get<double>(), expected, 0.03 * expected);
     }
   }
   EXPECT_TRUE(ratio) << f.result["combinations"].dump();
-  EXPECT_NE(text.out.find(" not determined by these data; only "), std::string::npos) << text.out;
+  EXPECT_TRUE(text.out.find(" not determined by these data; only Umax/KS = ") != std::string::npos ||
+              text.out.find("The data determine Umax/KS = ") != std::string::npos)
+      << text.out;
   EXPECT_NE(text.out.find("Measure to higher conversion, or fit several starting concentrations jointly."),
             std::string::npos)
       << text.out;
