@@ -141,6 +141,8 @@ void register_batch(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
       "batch", "Fit every curve of many files independently, on all cores; one CSV row per curve.");
   add_fit_options(*sub, args->fit);
+  // Each curve is fitted alone: there is nothing to share.
+  sub->get_option("--share")->group("");
   sub->add_flag("--no-profiles", args->no_profiles, "leave out the profile intervals (much faster)");
   sub->add_option("--jobs,-j", args->jobs, "curves fitted at once (default: the machine's cores)");
   sub->add_option("--shard", args->shard, "K/N: fit only the K-th of N slices of the files, for many machines");
