@@ -46,10 +46,11 @@ void run_export(const ExportArgs& args) {
                      "is " + std::string(by_name->name) + "'s data file, not " + std::string(named->name) + "'s");
   const DataFileContent set = read_data_set(args.data_file, layout_program(args.data_file, named));
   const std::string text = csv_text(set, args.data_file);
-  if (set.nvar > 2)
-    std::cerr << fmt::format("kinetics export: warning: columns 3 to {} of the observations are not exported "
-                             "(the programs neither show nor fit them)\n",
-                             set.nvar);
+  if (set.nvar > 2) {
+    const std::string columns = set.nvar == 3 ? "column 3" : fmt::format("columns 3 to {}", set.nvar);
+    std::cerr << "kinetics export: warning: " << columns
+              << " of the observations not exported (the programs neither show nor fit them)\n";
+  }
   const std::string out = args.out.empty() ? "-" : args.out;
   refuse_to_replace(out, args.force);
   write_output(out, text, "CSV file");

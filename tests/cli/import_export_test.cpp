@@ -218,6 +218,18 @@ TEST(Export, RefusesWhatItCannotSayAndKeepsFiles) {
   EXPECT_EQ(letter.status, 2);
   EXPECT_EQ(letter.err, "kinetics: VARSIN.DAT:1:17: the time-unit letter \"W\" is none of S, M, H, D\n");
 
+  // A third value per observation: the programs neither show nor fit it, export says so.
+  auto f = [](const char* v) { return std::string(15 - std::string(v).size(), ' ') + v; };
+  dir.write("SOLKIN.DAT", "     3    2    3NM\r\n" + (" " + f("100.") + "\r\n") + (" " + f("25.") + "\r\n") +
+                              (" " + f("4.") + "\r\n") + " " + f("1.") + f("90.") + "\r\n " + f("7.") + f("2.") +
+                              "\r\n " + f("80.") + f("7.") + "\r\n " + f("3.") + f("70.") + "\r\n " + f("7.") + "\r\n");
+  CommandResult three = run_command("kinetics", {"export", "SOLKIN.DAT"}, dir.path());
+  EXPECT_EQ(three.status, 0);
+  EXPECT_EQ(three.err,
+            "kinetics export: warning: column 3 of the observations not exported (the programs neither show nor fit "
+            "them)\n");
+  EXPECT_EQ(three.out.substr(three.out.find("time_min")), "time_min,concentration\n1,90\n2,80\n3,70\n");
+
   dir.write("notes.txt", "hello\n");
   CommandResult unknown = run_command("kinetics", {"export", "notes.txt"}, dir.path());
   EXPECT_EQ(unknown.status, 2);
