@@ -96,8 +96,8 @@ void adapt_curve(LoadedCurve& loaded, const analysis::ModelInfo& model, const st
   if (!model.second.empty() && !second) {
     std::string option = model.second == "X0" ? "x0" : "ci";
     throw InputError(file, 0, 0,
-                     fmt::format("{} needs {}: give --{} V or a line \"# {} = V\"", model.name, model.second, option,
-                                 option));
+                     fmt::format("{} needs {}: give --{} V (in a CSV also a line \"# {} = V\")", model.name,
+                                 model.second, option, option));
   }
   loaded.curve.second = second.value_or(0);
   loaded.model = &model;

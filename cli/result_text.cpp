@@ -121,6 +121,14 @@ std::string what_to_measure(const std::vector<const analysis::ParameterResult*>&
              "several starting concentrations jointly.";
     }
   }
+  // Bounded above only: the constant is small, and shows only where the substrate is as low.
+  bool all_small = std::all_of(open.begin(), open.end(), [](const analysis::ParameterResult* p) {
+    return p->verdict == Verdict::one_sided && !p->profile.lower && p->profile.upper;
+  });
+  if (all_small) {
+    return fmt::format("Measure more often late in the run, where the substrate falls to the order of {}.",
+                       base_name(open.front()->name));
+  }
   return "Measure to higher conversion, or fit several starting concentrations jointly.";
 }
 

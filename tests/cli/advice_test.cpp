@@ -16,6 +16,7 @@ struct Case {
   std::vector<Verdict> verdicts;  // per parameter, programs' order
   std::vector<analysis::Combination> combinations;
   std::vector<std::string> sentences;
+  bool bounded_above = false;  // a one-sided parameter has an upper end, not a lower one
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -31,6 +32,10 @@ analysis::Result result_of(const Case& c) {
     p.value = 10;
     p.verdict = c.verdicts[i];
     if (p.verdict == Verdict::one_sided) p.profile.lower = 259.4;
+    if (p.verdict == Verdict::one_sided && c.bounded_above) {
+      p.profile.lower.reset();
+      p.profile.upper = 7.214;
+    }
     r.parameters.push_back(p);
   }
   r.combinations = c.combinations;
@@ -70,6 +75,13 @@ std::vector<Case> cases() {
        {{"Umax/KS", "1/h", 0.2021, {}}},
        {"KS is bounded on one side only: KS > 259 mg/L at the 95% level.",
         "The data determine Umax/KS = 0.202 per hour. " + kMoreConversion}},
+      {"BoundedAboveOnly",
+       "varso",
+       {S, D, D},
+       {},
+       {"KS is bounded on one side only: KS < 7.21 mg/L at the 95% level.",
+        "Measure more often late in the run, where the substrate falls to the order of KS."},
+       true},
   };
 }
 

@@ -238,6 +238,27 @@ TEST(FitJoint, ReplicateColumnsAreCurves) {
   expect_recovered(j, solkar, {25, 4});
 }
 
+// Each program's bundled data file is fitted with its own settings: the program known
+// from the file's name, its weighting, S0 and start values, and its simplex result shown.
+TEST(FitDataFile, EachProgramsExampleWithItsOwnSettings) {
+  for (const analysis::ModelInfo& model : analysis::models()) {
+    ScratchDir dir;
+    std::string name(model.data_file);
+    dir.write(name, source_file("examples/" + std::string(model.name) + "/" + name));
+    CommandResult run = run_command("kinetics", {"fit", "--json", "-", name}, dir.path());
+    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    json j = json::parse(run.out);
+    EXPECT_EQ(j["model"], model.name);
+    EXPECT_EQ(j["weighting"], "none");
+    EXPECT_EQ(j["termination"], "converged");
+    ASSERT_TRUE(j["programs_result"].is_object()) << name;
+    EXPECT_EQ(j["programs_result"]["parameters"].size(), model.parameters.size());
+    EXPECT_GE(j["programs_result"]["rss"].get<double>(), j["rss"].get<double>() * (1 - 1e-9)) << name;
+    EXPECT_EQ(j["curves"][0]["s0"], 100.0);
+    EXPECT_EQ(j["parameters"].size(), model.parameters.size());
+  }
+}
+
 // The text report: the programs' result beside the optimum, which row gave S0.
 TEST(FitReport, ShowsTheProgramsResultAndWhereS0CameFrom) {
   ScratchDir dir;
