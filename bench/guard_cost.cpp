@@ -6,8 +6,9 @@
 // the path's first steps are of that kind.
 //   guard_cost                 the first PROBE steps of every model's and parameter's path,
 //                              and SEARCH_GUARD evaluations at their rate
-//   guard_cost MODEL J [STEPS]  SEARCH_GUARD (or STEPS) steps of parameter J (1-based) of
-//                              MODEL, timed whole, past any stall
+//   guard_cost MODEL J [STEPS [NOBS]]  SEARCH_GUARD (or STEPS) steps of parameter J
+//                              (1-based) of MODEL on 100 (or NOBS) observations, timed
+//                              whole, past any stall
 
 #include <chrono>
 #include <cmath>
@@ -34,8 +35,8 @@ struct Path {
 };
 
 template <class M>
-Path path_of(int J) {
-  Path p{curve_state<M>(NOBS), Typical<M>::X, J, Typical<M>::X[J]};
+Path path_of(int J, int nobs = NOBS) {
+  Path p{curve_state<M>(nobs), Typical<M>::X, J, Typical<M>::X[J]};
   return p;
 }
 
@@ -76,21 +77,22 @@ void probe(const char* name) {
 }
 
 template <class M>
-void full(const char* name, int J, long steps) {
-  Path p = path_of<M>(J);
+void full(const char* name, int J, long steps, int nobs) {
+  Path p = path_of<M>(J, nobs);
   const SearchCounters before = search_counters();
   const Walked w = walk<M>(p, steps, false);
   const double s = w.seconds;
   const SearchCounters& after = search_counters();
-  std::printf("%-8s X(%d): %.1f s for %ld evaluations (%.2f us each, %.1f FY per observation)\n", name, J + 1, s,
-              w.steps, s / static_cast<double>(w.steps) * 1e6, double(after.evaluations - before.evaluations) / double(after.searches - before.searches));
+  std::printf("%-8s X(%d), %d observations: %.1f s for %ld evaluations (%.2f us each, %.1f FY per observation)\n",
+              name, J + 1, nobs, s, w.steps, s / static_cast<double>(w.steps) * 1e6, double(after.evaluations - before.evaluations) / double(after.searches - before.searches));
 }
 
 template <class M>
 void run(const char* name, int argc, char** argv) {
   if (argc < 3) return probe<M>(name);
   if (std::strcmp(argv[1], name) != 0) return;
-  full<M>(name, std::atoi(argv[2]) - 1, argc > 3 ? std::atol(argv[3]) : SEARCH_GUARD);
+  full<M>(name, std::atoi(argv[2]) - 1, argc > 3 ? std::atol(argv[3]) : SEARCH_GUARD,
+          argc > 4 ? std::atoi(argv[4]) : NOBS);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace kin {
 // would then practically run for ever; this guard ends one search after so many objective
 // evaluations and reports that bound as NO CONVERGENCE. Crossings have been met up to about
 // 304,000 times a best-fit value (three million coarse steps), and all of them must give
-// their numbers: ten million evaluations cut none of those.
+// their numbers: ten million evaluations cut none of those. They take six to eight minutes
+// at 100 observations, about one at 15.
 inline constexpr long SEARCH_GUARD = 10'000'000;
 
 struct ConfintOptions {
