@@ -128,7 +128,7 @@ void run_batch(BatchArgs& a) {
 
   if (InterruptGuard::requested()) {
     stop(128 + InterruptGuard::signal_number(),
-         fmt::format("interrupted: the summary holds the {} of {} curves done", outcome.done, curves.size()));
+         fmt::format("interrupted: the summary holds the {} curves done of {}", outcome.done, curves.size()));
   }
   if (outcome.failed > 0)
     stop(EXIT_FIT_LIMIT, fmt::format("{} of {} curves failed (their rows say why)", outcome.failed, curves.size()));
