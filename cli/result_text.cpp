@@ -66,7 +66,11 @@ std::string parameter_table(const analysis::Result& result, double level) {
   std::vector<std::vector<std::string>> rows = {
       {"parameter", "value", "unit", "SE", percent(level) + " profile", "at RSSCRIT", "verdict"}};
   for (const analysis::ParameterResult& p : result.parameters) {
-    rows.push_back({p.name, sig(p.value), p.unit, p.fixed ? "fixed" : sig(p.se, 3), interval_text(p.profile),
+    if (p.fixed) {
+      rows.push_back({p.name, sig(p.value), p.unit, "-", "-", "-", "held fixed"});
+      continue;
+    }
+    rows.push_back({p.name, sig(p.value), p.unit, sig(p.se, 3), interval_text(p.profile),
                     interval_text(p.profile_rsscrit), std::string(analysis::to_string(p.verdict))});
   }
   return "\n" + aligned(rows);
@@ -75,9 +79,10 @@ std::string parameter_table(const analysis::Result& result, double level) {
 std::string correlation_table(const analysis::Result& result) {
   if (result.correlation.size() < 2) return "";
   std::vector<std::vector<std::string>> rows(1, {"correlation"});
+  // The matrix runs over every parameter, or (from an older analysis) over the free ones.
   std::vector<std::string> free;
   for (const auto& p : result.parameters) {
-    if (!p.fixed) free.push_back(p.name);
+    if (!p.fixed || result.correlation.size() == result.parameters.size()) free.push_back(p.name);
   }
   for (size_t i = 0; i < result.correlation.size(); ++i) {
     std::string name = i < free.size() ? free[i] : std::to_string(i + 1);
@@ -159,7 +164,10 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
     if (p.verdict == Verdict::not_determined) undetermined.push_back(p.name);
   }
   if (open.empty()) {
-    sentences.push_back(fmt::format("Every parameter is determined by these data at the {} level.", percent(level)));
+    bool held = std::any_of(result.parameters.begin(), result.parameters.end(),
+                            [](const analysis::ParameterResult& p) { return p.fixed; });
+    sentences.push_back(fmt::format("Every {}parameter is determined by these data at the {} level.",
+                                    held ? "free " : "", percent(level)));
     return sentences;
   }
   std::vector<std::string> fixed_by_data;

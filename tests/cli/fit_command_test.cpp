@@ -259,6 +259,26 @@ TEST(FitDataFile, EachProgramsExampleWithItsOwnSettings) {
   }
 }
 
+// A negative guess in a data file holds that parameter: it keeps its value, is no free
+// parameter and gets no interval or verdict of its own.
+TEST(FitDataFile, ANegativeGuessHoldsItsParameter) {
+  ScratchDir dir;
+  std::string text = source_file("examples/solkar/SOLKIN.DAT");
+  size_t guess = text.find("     25.0000    \r\n");
+  ASSERT_NE(guess, std::string::npos);
+  text.replace(guess, 16, "    -25.0000    ");
+  dir.write("SOLKIN.DAT", text);
+  CommandResult run = run_command("kinetics", {"fit", "--json", "-", "SOLKIN.DAT"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  json j = json::parse(run.out);
+  EXPECT_EQ(j["p"], 1);
+  EXPECT_EQ(parameter(j, "KS")["value"], 25.0);
+  EXPECT_EQ(parameter(j, "KS")["fixed"], true);
+  CommandResult text_run = run_command("kinetics", {"fit", "SOLKIN.DAT"}, dir.path());
+  EXPECT_NE(text_run.out.find("held fixed"), std::string::npos) << text_run.out;
+  EXPECT_NE(text_run.out.find("Every free parameter is determined"), std::string::npos) << text_run.out;
+}
+
 // The text report: the programs' result beside the optimum, which row gave S0.
 TEST(FitReport, ShowsTheProgramsResultAndWhereS0CameFrom) {
   ScratchDir dir;
