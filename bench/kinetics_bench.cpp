@@ -27,12 +27,12 @@
 #include "core/console/search_screen.hpp"
 #include "core/fit/simplex.hpp"
 #include "core/model/objective.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
 #include "core/stats/confint.hpp"
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 
 namespace kin {
 namespace {

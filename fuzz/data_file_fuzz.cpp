@@ -9,7 +9,7 @@
 #include "core/console/run_state.hpp"
 #include "core/records/failure.hpp"
 #include "core/records/units.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

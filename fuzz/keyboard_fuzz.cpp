@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/records/failure.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

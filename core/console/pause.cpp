@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/pending_file.hpp"
 #include "core/records/units.hpp"
 

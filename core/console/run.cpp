@@ -13,7 +13,7 @@
 #include "core/console/run_state.hpp"
 #include "core/console/search_screen.hpp"
 #include "core/records/failure.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 
 namespace kin {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/console/pause.hpp"
 #include "core/console/variant.hpp"
 #include "core/records/failure.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
 
 namespace kin {

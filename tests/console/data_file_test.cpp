@@ -16,7 +16,7 @@
 #include "core/console/variant.hpp"
 #include "core/console/run_state.hpp"
 #include "core/records/failure.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

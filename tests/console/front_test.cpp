@@ -10,9 +10,9 @@
 
 #include "core/console/front.hpp"
 #include "core/records/failure.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

@@ -12,7 +12,7 @@
 #include "core/datafile/data_file.hpp"
 #include "core/records/units.hpp"
 #include "models/layouts.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

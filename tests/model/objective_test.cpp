@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/model/objective.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
 #include "models/enzyme.hpp"
 

@@ -12,7 +12,7 @@
 #include "core/console/search_screen.hpp"
 #include "core/model/objective.hpp"
 #include "core/records/failure.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
 #include "model/reference_edit.hpp"
 #include "model/zero_function_list.hpp"

@@ -12,7 +12,7 @@
 #include "core/console/run.hpp"
 #include "core/model/state.hpp"
 #include "core/records/units.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 #include "support/program_run.hpp"
 #include "support/programs.hpp"
 

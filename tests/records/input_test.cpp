@@ -13,7 +13,7 @@
 
 #include "core/records/failure.hpp"
 #include "core/records/input.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
 #include "support/program_run.hpp"
 

@@ -10,9 +10,9 @@
 #include "core/console/run_state.hpp"
 #include "core/stats/confint.hpp"
 #include "core/stats/twenty.hpp"
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 
 namespace kin::test {
 

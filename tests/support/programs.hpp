@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 
 namespace kin::test {
 

@@ -1,4 +1,4 @@
-#include "models/variants.hpp"
+#include "programs/variants.hpp"
 
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"

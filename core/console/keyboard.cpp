@@ -1,4 +1,4 @@
-#include "core/records/keyboard.hpp"
+#include "core/console/keyboard.hpp"
 
 #include "core/records/failure.hpp"
 #include "core/records/input.hpp"
