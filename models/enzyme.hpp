@@ -68,7 +68,7 @@ struct Querval : EnzymeModel {
                           2 * std::fabs(c.VM * t));
   }
   // The slopes of FY: -KM/S - F, KM/S^2, -2 KM/S^3.
-  static FYSlopes FYP(const Coef& c, double S) {
+  static FYSlopes FY_SLOPES(const Coef& c, double S) {
     const double q = 1 / S, k = c.KM * q;
     return {-k - c.F, k * q, -2 * k * q * q};
   }
@@ -97,7 +97,7 @@ struct Fadriel : EnzymeModel {
     return log_linear_bound(c.KMF, c.S0, SA, SB, c.VM, t);
   }
   // The slopes of FY: -KM'/S - 1, KM'/S^2, -2 KM'/S^3 with KM' = KM (1 + CI/KC).
-  static FYSlopes FYP(const Coef& c, double S) { return log_linear_slopes(c.KMF, S, 1.0); }
+  static FYSlopes FY_SLOPES(const Coef& c, double S) { return log_linear_slopes(c.KMF, S, 1.0); }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -128,7 +128,7 @@ struct Pivraxen : EnzymeModel {
                           3 * c.R * (c.S0SQ + sq) + 2 * std::fabs(c.VM * t));
   }
   // The slopes of FY: -KM/S - 1 - S/KI, KM/S^2 - 1/KI, -2 KM/S^3.
-  static FYSlopes FYP(const Coef& c, double S) {
+  static FYSlopes FY_SLOPES(const Coef& c, double S) {
     const double q = 1 / S, k = c.KM * q;
     return {-k - 1 - 2 * c.R * S, k * q - 2 * c.R, -2 * k * q * q};
   }
@@ -157,7 +157,7 @@ struct Solkar : EnzymeModel {
     return log_linear_bound(c.KS, c.S0, SA, SB, c.Umax, t);
   }
   // The slopes of FY: KS/S + 1, -KS/S^2, 2 KS/S^3.
-  static FYSlopes FYP(const Coef& c, double S) { return log_linear_slopes(c.KS, S, -1.0); }
+  static FYSlopes FY_SLOPES(const Coef& c, double S) { return log_linear_slopes(c.KS, S, -1.0); }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 

@@ -45,7 +45,7 @@ struct GrowthModel {
 
   // The slopes of FY, with p = YLD/XB and q = 1/S: -COEFA p - COEFB q,
   // -COEFA p^2 + COEFB q^2, -2 COEFA p^3 - 2 COEFB q^3.
-  static FYSlopes FYP(const Coef& c, double S) {
+  static FYSlopes FY_SLOPES(const Coef& c, double S) {
     const double p = c.YLD / (c.X0 + c.YLD * (c.S0 - S)), q = 1 / S;
     const double a = c.COEFA * p, b = c.COEFB * q;
     return {-a - b, -a * p + b * q, -2 * (a * p * p + b * q * q)};

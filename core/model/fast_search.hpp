@@ -7,8 +7,8 @@
 // model bounds the rounding error of FY as computed (FY_BOUND), so a point beyond a
 // "certain" point (one where |FY| exceeds the threshold T, twice the bound) on the same
 // side of the root has that point's sign without being evaluated. The search therefore
-//   1. locates the root with Halley steps on FY and its slopes FYP, from the start of the
-//      bracket search (a handful of evaluations from an ordinary measurement);
+//   1. locates the root with Halley steps on FY and its slopes (FY_SLOPES), from the start
+//      of the bracket search (a handful of evaluations from an ordinary measurement);
 //   2. walks the whole path of the plain search, bracket search and bisection, deciding
 //      every point farther from the estimate than its rounding zone by comparison and
 //      evaluating FY at the points inside the zone, which the plain search decides by the
@@ -36,7 +36,7 @@ namespace kin {
 template <class M>
 concept BoundedZeroFunction = requires(const typename M::Coef& c, double S, double t) {
   { M::FY_BOUND(c, S, S, t) } -> std::convertible_to<double>;
-  { M::FYP(c, S) } -> std::convertible_to<FYSlopes>;
+  { M::FY_SLOPES(c, S) } -> std::convertible_to<FYSlopes>;
 };
 
 namespace detail {
@@ -106,7 +106,7 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
   for (int k = 0; k < FAST_LOCATE_STEPS; ++k) {
     const double g = o * fy(x);
     if (!std::isfinite(g)) return e;
-    const FYSlopes d = M::FYP(c, x);
+    const FYSlopes d = M::FY_SLOPES(c, x);
     const double d1 = o * d.d1, d2 = o * d.d2, d3 = o * d.d3;
     if (!(d1 > 0 && d1 < INFINITY)) return e;
     e.slope = d1;
