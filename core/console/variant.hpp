@@ -37,7 +37,7 @@ struct Selection {
 struct Variant {
   const DataFileLayout& file;  // the program's name, its files and the data-file layout
 
-  // Banner: the title word of line 24 (7 or 8 characters) and the six text lines 30 to 35.
+  // Banner: the word between its arrows (7 or 8 characters) and the six text lines of its box.
   const char* banner_word;
   const char* banner_lines[6];
 
