@@ -1,10 +1,12 @@
 #pragma once
 // The input data files of the six programs.
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "core/datafile/layout.hpp"
+#include "core/model/objective.hpp"
 
 namespace kin {
 
@@ -21,5 +23,9 @@ std::span<const DataFileLayout* const> all_layouts();
 // The layout of a program ("VARSO", any case) or of its data file name ("VARSIN.DAT", any
 // case); nullptr for neither.
 const DataFileLayout* find_layout(std::string_view program_or_file);
+
+// The model of one of the six layouts: its parameter count and its objective ERROR;
+// none for a layout of another program.
+std::optional<ModelOps> model_of(const DataFileLayout& layout);
 
 }  // namespace kin

@@ -148,7 +148,7 @@ const Variant VARSO = {
              "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_VARSO),
     REPORT_C2,
     OPTIMIZED_3(" KS= ", "   YLD= ", "   Umax= "),
-    false, true,
+    true,
     model_ops<Varso>(),
 };
 
@@ -167,7 +167,7 @@ const Variant BRELKAN = {
              "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_TYPE),
     REPORT_C2,
     OPTIMIZED_3(" KC= ", "   YLD= ", "   Umax= "),
-    false, false,
+    false,
     model_ops<Brelkan>(),
 };
 
@@ -187,7 +187,7 @@ const Variant QUERVAL = {
              "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
     REPORT_C2,
     OPTIMIZED_3(" KU= ", "   KM= ", "   VM= "),
-    false, false,
+    false,
     model_ops<Querval>(),
 };
 
@@ -207,7 +207,7 @@ const Variant FADRIEL = {
              "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
     REPORT_C2,
     OPTIMIZED_3(" KC= ", "   KM= ", "   VM= "),
-    false, false,
+    false,
     model_ops<Fadriel>(),
 };
 
@@ -235,7 +235,7 @@ const Variant PIVRAXEN = {
     "1X,' 8)  TYPE OF WEIGHTING ((B)ISQUARE OR (N)ONE) :  ',A1,3/)",
     REPORT_PIV,
     OPTIMIZED_3(" KM= ", "   KI= ", "   VM= "),
-    false, false,
+    false,
     model_ops<Pivraxen>(),
 };
 
@@ -263,7 +263,7 @@ const Variant SOLKAR = {
     "1X,' 7)  TYPE OF WEIGHTING                        :  ',A1,3/)",
     REPORT_SOL,
     "(/,1X,'  OPTIMIZED PARAMETER ESTIMATES:',2/,1X,' KS= ',G12.4,'   Umax= ',G12.4)",
-    true, false,
+    false,
     model_ops<Solkar>(),
 };
 

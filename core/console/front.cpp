@@ -137,16 +137,6 @@ void act(RunState& run, Console& con, const Selection& s) {
 
 }  // namespace
 
-double time_factor(char TUNIT, double current) {
-  switch (TUNIT) {
-    case 'S': case 's': return TFAC_SEC;
-    case 'M': case 'm': return TFAC_MIN;
-    case 'H': case 'h': return TFAC_HOUR;
-    case 'D': case 'd': return TFAC_DAY;
-    default: return current;
-  }
-}
-
 void FRONT(RunState& run, Console& con) {
   const Variant& v = run.variant;
   load_data_file(run, v.file.file_name);

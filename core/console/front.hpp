@@ -5,15 +5,12 @@
 #include "core/console/console.hpp"
 #include "core/console/variant.hpp"
 #include "core/console/run_state.hpp"
+#include "core/datafile/fit_data.hpp"
 #include "core/records/format.hpp"
 
 namespace kin {
 
 void FRONT(RunState& run, Console& con);
-
-// The time factor of a unit letter; lower-case letters count as their upper-case forms,
-// any other letter leaves `current` unchanged.
-double time_factor(char TUNIT, double current);
 
 // The value a settings screen or report record shows for a role.
 Item role_item(RunState& run, Role role);

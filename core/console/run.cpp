@@ -12,6 +12,7 @@
 #include "core/console/report.hpp"
 #include "core/console/run_state.hpp"
 #include "core/console/search_screen.hpp"
+#include "core/datafile/fit_data.hpp"
 #include "core/records/failure.hpp"
 #include "core/console/keyboard.hpp"
 
@@ -24,18 +25,9 @@ void prepare_fit(RunState& run, RunObjective& objective, Console& con) {
   const Variant& v = run.variant;
   // The answers read in either case, as the time letters do; the letters themselves stay
   // as typed (SOLKAR's report shows its weighting letter so).
-  const auto is = [](char answer, char letter) {
-    return std::toupper(static_cast<unsigned char>(answer)) == static_cast<unsigned char>(letter);
-  };
-  run.fit.IDEBUG = is(run.DEBUG, 'Y') ? 1 : 0;
-  if (v.weight_letter_is_b) {
-    run.fit.weighted = is(run.WEIGHT, 'B');
-  } else if (is(run.WEIGHT, 'Y')) {
-    run.WEIGHT = 'B';
-    run.fit.weighted = true;
-  } else {
-    run.WEIGHT = 'N';
-  }
+  run.fit.IDEBUG = std::toupper(static_cast<unsigned char>(run.DEBUG)) == 'Y' ? 1 : 0;
+  run.fit.weighted = asks_bisquare(v.file, run.WEIGHT);
+  if (!v.file.weight_letter_is_b) run.WEIGHT = run.fit.weighted ? 'B' : 'N';
   for (int J = 0; J < run.NP; ++J)
     if (run.X[J] < 0) run.IFLAG[J] = 1;
   for (int J = 0; J < run.NP && J < 3; ++J) run.GUESS[J] = run.X[J];

@@ -52,7 +52,6 @@ struct Variant {
   const char* report_settings_format;  // one write of `report_items`
   std::span<const Role> report_items;
   const char* optimized_format;  // optimized-parameters record (screen and report)
-  bool weight_letter_is_b;       // the objective weights when WEIGHT is "B" (SOLKAR)
   bool regime_note;              // SIMKIN's note (VARSO)
 
   ModelOps model;

@@ -19,6 +19,7 @@ struct DataFileLayout {
   const char* obs_format;    // record format of the observation records
   int obs_width;             // width of one observation field
   int obs_decimals;          // implied decimals of an observation field
+  bool weight_letter_is_b;   // the weighting answer is B(isquare) or N(one), not Y or N
 
   bool has_c2() const { return second_value != nullptr; }
 };

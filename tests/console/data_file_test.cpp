@@ -140,7 +140,7 @@ TEST(DataFile, EveryLayoutRoundTrips) {
     run.NP = v->model.NP;
     run.fit.NVAR = 3;  // 21 values: the last record holds one
     run.TUNIT = 'D';
-    run.WEIGHT = v->weight_letter_is_b ? 'B' : 'Y';
+    run.WEIGHT = v->file.weight_letter_is_b ? 'B' : 'Y';
     run.fit.S0 = 123.456;
     run.fit.C2 = 0.0125;
     for (int J = 0; J < 3; ++J) run.X[J] = -1.5 * (J + 1);

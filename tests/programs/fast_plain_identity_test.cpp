@@ -53,7 +53,7 @@ TEST(FastPlainIdentity, EveryExampleGivesTheSameScreenAndReport) {
   // The weighting and debug entries of each menu; the debug run uses the plain search
   // throughout, so it shows that the switch changes nothing there either.
   for (const Program& p : all_programs()) {
-    const std::string bisquare = p.variant->weight_letter_is_b ? "B" : "Y";
+    const std::string bisquare = p.variant->file.weight_letter_is_b ? "B" : "Y";
     const Script scripts[] = {
         {"as bundled", ""},
         {"bisquare weighting", std::to_string(selection_of(p, Role::WEIGHT)) + "\n" + bisquare + "\n"},

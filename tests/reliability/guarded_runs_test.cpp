@@ -167,7 +167,7 @@ int letters_apart(const std::string& a, const std::string& b, char upper, char l
 // screen after the answer, the data file for the weighting, SOLKAR's report).
 TEST(GuardedRuns, LowerCaseAnswersMeanTheUpperCase) {
   for (const Program& p : all_programs()) {
-    const char weight = p.variant->weight_letter_is_b ? 'B' : 'Y';
+    const char weight = p.variant->file.weight_letter_is_b ? 'B' : 'Y';
     for (Role role : {Role::WEIGHT, Role::DEBUG}) {
       const char upper = role == Role::WEIGHT ? weight : 'Y';
       const char lower = static_cast<char>(std::tolower(upper));
@@ -185,7 +185,7 @@ TEST(GuardedRuns, LowerCaseAnswersMeanTheUpperCase) {
                 role == Role::WEIGHT ? 1 : 0)
           << where;
       EXPECT_EQ(letters_apart(as_upper.read(p.report_file), as_lower.read(p.report_file), upper, lower),
-                role == Role::WEIGHT && p.variant->weight_letter_is_b ? 1 : 0)
+                role == Role::WEIGHT && p.variant->file.weight_letter_is_b ? 1 : 0)
           << where;
       // The answer has an effect: without it the run differs in more than its letter.
       EXPECT_NE(letters_apart(a.screen, n.screen, upper, 'N'), 1) << where;
