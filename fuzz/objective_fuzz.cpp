@@ -60,7 +60,7 @@ void run_model(Bytes& in, bool weighted, bool debug, bool fast) {
   kin::Vector X{};
   for (int J = 0; J < M::NP; ++J) X[J] = in.value();
   kin::BufferUnit screen;
-  kin::ScreenRootTrace trace(screen, M::TRACE_A, M::TRACE_FY2);
+  kin::ScreenRootTrace trace(screen, M::TRACE_BRACKET, M::TRACE_FY2);
   const kin::Evaluation e = kin::objective<M>(X, fs, debug ? &trace : nullptr);
   if (e.status.ok()) {
     const double value = e.value;

@@ -14,7 +14,7 @@ struct EnzymeModel {
   static constexpr int NP = 3;
   static constexpr bool INCREASING = false;
   static constexpr bool TRACE_FY2 = false;
-  static constexpr const char* TRACE_A =
+  static constexpr const char* TRACE_BRACKET =
       "(/,1X,'I= ',I4,'  ITER = ',I3,' S1= ',G12.4,'  S2=',G12.4)";
   static bool usable_at(double S) { return S > 0; }
   // The largest |ln(S0/S)| and |S0 - S| for S in [SA, SB], for the bounds of FY's rounding.
@@ -104,7 +104,7 @@ struct Fadriel : EnzymeModel {
 // PIVRAXEN: FY = KM ln(S0/S) + (S0 - S) + (S0^2 - S^2) (1/(2 KI)) - VM t.
 struct Pivraxen : EnzymeModel {
   static constexpr bool TRACE_FY2 = true;
-  static constexpr const char* TRACE_A =
+  static constexpr const char* TRACE_BRACKET =
       "(/,1X,'I= ',I4,'  ITER = ',I3,' S1= ',G12.4,'  S2=',G12.4,' FY2 = ',G12.4)";
   struct Coef {
     bool frozen = false;

@@ -20,7 +20,7 @@ struct GrowthModel {
   static constexpr int NP = 3;
   static constexpr bool INCREASING = false;
   static constexpr bool TRACE_FY2 = false;
-  static constexpr const char* TRACE_A =
+  static constexpr const char* TRACE_BRACKET =
       "(/,1X,'I= ',I4,'  ITER = ',I3,' S1= ',G12.4,'  S2=',G12.4)";
   using Coef = GrowthCoef;
 

@@ -10,14 +10,14 @@
 
 namespace kin {
 
-void ScreenRootTrace::line_a(int ITER, double S1, double S2, double FY2) {
+void ScreenRootTrace::bracket_line(int ITER, double S1, double S2, double FY2) {
   if (with_fy2_)
-    write(screen_, format_a_, {I_, ITER, S1, S2, FY2});
+    write(screen_, bracket_format_, {I_, ITER, S1, S2, FY2});
   else
-    write(screen_, format_a_, {I_, ITER, S1, S2});
+    write(screen_, bracket_format_, {I_, ITER, S1, S2});
 }
 
-void ScreenRootTrace::line_b(double FYNEW, double SNEW, double CHCK) {
+void ScreenRootTrace::result_line(double FYNEW, double SNEW, double CHCK) {
   write(screen_, "(1X,'ZERO= ',G12.4,' NEW S= ',G12.4,' CHCK = ',G12.4)", {FYNEW, SNEW, CHCK});
 }
 

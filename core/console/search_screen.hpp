@@ -8,18 +8,19 @@
 
 namespace kin {
 
-// Trace lines A and B of the root search on the screen.
+// The root search's trace lines on the screen: a bracket line per bracketing step and
+// the result line of each observation.
 class ScreenRootTrace : public RootTrace {
  public:
-  ScreenRootTrace(OutUnit& screen, const char* format_a, bool with_fy2)
-      : screen_(screen), format_a_(format_a), with_fy2_(with_fy2) {}
+  ScreenRootTrace(OutUnit& screen, const char* bracket_format, bool with_fy2)
+      : screen_(screen), bracket_format_(bracket_format), with_fy2_(with_fy2) {}
   void observation(int I) override { I_ = I; }
-  void line_a(int ITER, double S1, double S2, double FY2) override;
-  void line_b(double FYNEW, double SNEW, double CHCK) override;
+  void bracket_line(int ITER, double S1, double S2, double FY2) override;
+  void result_line(double FYNEW, double SNEW, double CHCK) override;
 
  private:
   OutUnit& screen_;
-  const char* format_a_;
+  const char* bracket_format_;
   bool with_fy2_;
   int I_ = 0;
 };

@@ -64,7 +64,7 @@ Evaluation objective(Vector& X, FitState& fs, RootTrace* trace) {
 }
 
 // A model bound for the run: its parameter count, its objective and the record format of
-// its root-search trace (line A, with FY2 as a fifth item when trace_fy2).
+// its root-search trace (the bracket line, with FY2 as a fifth item when trace_fy2).
 struct ModelOps {
   int NP;
   Evaluation (*error)(Vector& X, FitState& fs, RootTrace* trace);
@@ -74,7 +74,7 @@ struct ModelOps {
 
 template <class M>
 constexpr ModelOps model_ops() {
-  return ModelOps{M::NP, &objective<M>, M::TRACE_A, M::TRACE_FY2};
+  return ModelOps{M::NP, &objective<M>, M::TRACE_BRACKET, M::TRACE_FY2};
 }
 
 }  // namespace kin

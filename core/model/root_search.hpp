@@ -2,14 +2,14 @@
 // The root search of the integrated rate equations: a bracket search from the measured
 // concentration, halving S1 and doubling S2 (never above S0), then bisection to an
 // absolute 1.0E-12. A model M supplies:
-//   static constexpr int NP;                  parameters reflected and used
-//   static constexpr bool INCREASING;         FY grows with S (SOLKAR) or falls (the others)
-//   static constexpr const char* TRACE_A;     record format of trace line A
-//   static constexpr bool TRACE_FY2;          line A carries FY2 as a fifth item
-//   struct Coef { bool frozen; ... };         per-call coefficients
+//   static constexpr int NP;                     parameters reflected and used
+//   static constexpr bool INCREASING;            FY grows with S (SOLKAR) or falls (the others)
+//   static constexpr const char* TRACE_BRACKET;  record format of the trace's bracket line
+//   static constexpr bool TRACE_FY2;             the bracket line carries FY2 as a fifth item
+//   struct Coef { bool frozen; ... };            per-call coefficients
 //   static Coef prepare(const Vector& X, double S0, double C2);
 //   static double FY(const Coef&, double S, double t);
-//   static bool usable(const Coef&, double S);   FY is defined at S
+//   static bool usable(const Coef&, double S);  FY is defined at S
 
 #include <cmath>
 
@@ -22,7 +22,7 @@ namespace kin {
 // What the search of one observation gives.
 struct RootResult {
   double SNEW = 0.0;   // the model concentration
-  double FYNEW = 0.0;  // FY at SNEW (shown on trace line B)
+  double FYNEW = 0.0;  // FY at SNEW (shown on the trace's result line)
   double CHCK = 0.0;   // width of the interval known to hold the root (0: exact)
   bool converged = true;
   int evaluations = 0;  // zero-function evaluations made
@@ -33,8 +33,8 @@ class RootTrace {
  public:
   virtual ~RootTrace() = default;
   virtual void observation(int /*I*/) {}  // the 1-based observation searched next
-  virtual void line_a(int ITER, double S1, double S2, double FY2) = 0;
-  virtual void line_b(double FYNEW, double SNEW, double CHCK) = 0;
+  virtual void bracket_line(int ITER, double S1, double S2, double FY2) = 0;
+  virtual void result_line(double FYNEW, double SNEW, double CHCK) = 0;
 };
 
 // The bisection's set-up: SNEG is the end of the bracket where FY is negative, DS the
@@ -72,7 +72,7 @@ RootResult plain_search(const typename M::Coef& c, double t, double measured, do
     r.SNEW = snew;
     r.FYNEW = fynew;
     r.CHCK = chck;
-    if (trace) trace->line_b(fynew, snew, chck);
+    if (trace) trace->result_line(fynew, snew, chck);
     return r;
   };
 
@@ -83,12 +83,12 @@ RootResult plain_search(const typename M::Coef& c, double t, double measured, do
   if (c.frozen) {
     // No substrate can be consumed at these values (no biomass, no substrate, an
     // infinite inhibition term): the concentration stays at S0.
-    if (trace) trace->line_a(1, S1, S2, st.FY2);
+    if (trace) trace->bracket_line(1, S1, S2, st.FY2);
     return accept(S0, 0.0, 0.0);
   }
   while (true) {
     ++ITER;
-    if (trace) trace->line_a(ITER, S1, S2, st.FY2);
+    if (trace) trace->bracket_line(ITER, S1, S2, st.FY2);
     if (S2 > S0) S2 = S0;
     FY1 = fy(S1);
     st.FY2 = fy(S2);

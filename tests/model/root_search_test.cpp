@@ -1,5 +1,5 @@
-// The root search: trace lines A and B byte for byte, the cases that end without a
-// bisection, the non-convergence stop, and a randomised sweep over extreme values.
+// The root search: its bracket and result trace lines byte for byte, the cases that end
+// without a bisection, the non-convergence stop, and a randomised sweep over extreme values.
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@ using test::ref::I;
 
 const std::string NL = "\r\n";
 
-std::string line_a(int obs, int iter, double s1, double s2) {
+std::string bracket_line(int obs, int iter, double s1, double s2) {
   return NL + " I= " + I(4, obs) + "  ITER = " + I(3, iter) + " S1= " + G12(s1) + "  S2=" + G12(s2) + NL;
 }
 
-std::string line_a_fy2(int obs, int iter, double s1, double s2, double fy2) {
+std::string bracket_line_fy2(int obs, int iter, double s1, double s2, double fy2) {
   return NL + " I= " + I(4, obs) + "  ITER = " + I(3, iter) + " S1= " + G12(s1) + "  S2=" + G12(s2) +
          " FY2 = " + G12(fy2) + NL;
 }
@@ -39,10 +39,10 @@ std::string line_a_fy2(int obs, int iter, double s1, double s2, double fy2) {
 // Line B; a ZERO field of "?" stands for a residual of FY too small to predict, which
 // must then print below 1.0E-10 in magnitude.
 const std::string TINY = "?";
-std::string line_b(const std::string& zero, double snew, double chck) {
+std::string result_line(const std::string& zero, double snew, double chck) {
   return " ZERO= " + zero + " NEW S= " + G12(snew) + " CHCK = " + G12(chck) + NL;
 }
-std::string line_b(double zero, double snew, double chck) { return line_b(G12(zero), snew, chck); }
+std::string result_line(double zero, double snew, double chck) { return result_line(G12(zero), snew, chck); }
 
 void expect_screen(const std::string& actual, const std::string& expected) {
   std::string e = expected;
@@ -78,7 +78,7 @@ struct Bench {
   template <class M>
   std::string run(Vector X) {
     screen.clear();
-    ScreenRootTrace trace(screen, M::TRACE_A, M::TRACE_FY2);
+    ScreenRootTrace trace(screen, M::TRACE_BRACKET, M::TRACE_FY2);
     objective<M>(X, fs, &trace);
     return screen.text();
   }
@@ -93,54 +93,54 @@ TEST(RootSearchTrace, DecreasingModelHalvesS1ThenBisects) {
   // the root, 30 below; the bisection starts from SNEG = 100 with DS = -70.
   Bench b(100, 10, {{T_QUERVAL, 60}});
   expect_screen(b.run<Querval>({20, 30, 5}),
-                line_a(1, 1, 60, 120) + line_a(1, 2, 30, 100) + line_b(TINY, 50, std::ldexp(70.0, -46)));
+                bracket_line(1, 1, 60, 120) + bracket_line(1, 2, 30, 100) + result_line(TINY, 50, std::ldexp(70.0, -46)));
 }
 
 TEST(RootSearchTrace, IncreasingModelHalvesS1ThenBisects) {
   // SOLKAR: FY rises with S, so FY1 > 0 means S1 lies above the root.
   Bench b(100, 0, {{T_SOLKAR, 60}});
   expect_screen(b.run<Solkar>({30, 5}),
-                line_a(1, 1, 60, 120) + line_a(1, 2, 30, 100) + line_b(TINY, 50, std::ldexp(70.0, -46)));
+                bracket_line(1, 1, 60, 120) + bracket_line(1, 2, 30, 100) + result_line(TINY, 50, std::ldexp(70.0, -46)));
 }
 
 TEST(RootSearchTrace, MeasurementAboveS0IsHalvedUntilTheSignChanges) {
   Bench b(100, 10, {{T_QUERVAL, 150}});
-  expect_screen(b.run<Querval>({20, 30, 5}), line_a(1, 1, 150, 300) + line_a(1, 2, 75, 100) +
-                                                 line_a(1, 3, 37.5, 100) +
-                                                 line_b(TINY, 50, std::ldexp(62.5, -46)));
+  expect_screen(b.run<Querval>({20, 30, 5}), bracket_line(1, 1, 150, 300) + bracket_line(1, 2, 75, 100) +
+                                                 bracket_line(1, 3, 37.5, 100) +
+                                                 result_line(TINY, 50, std::ldexp(62.5, -46)));
 }
 
 TEST(RootSearchTrace, PivraxenCarriesFy2AcrossObservationsAndCalls) {
-  // Observation 2 (t = 0, S0 measured) ends at its first step; FY2 shown on its line A is
+  // Observation 2 (t = 0, S0 measured) ends at its first step; FY2 shown on its bracket line is
   // the last one of observation 1, and the next call starts with FY2 = FY(S0) at t = 0.
   Bench b(100, 0, {{T_PIVRAXEN, 60}, {0, 100}});
   const double fy_s0 = -5 * T_PIVRAXEN;
-  const std::string obs2 = line_a_fy2(2, 1, 100, 200, fy_s0) + line_b(0, 100, 0);
+  const std::string obs2 = bracket_line_fy2(2, 1, 100, 200, fy_s0) + result_line(0, 100, 0);
   expect_screen(b.run<Pivraxen>({30, 200, 5}),
-                line_a_fy2(1, 1, 60, 120, 0.0) + line_a_fy2(1, 2, 30, 100, fy_s0) +
-                    line_b(TINY, 50, std::ldexp(70.0, -46)) + obs2);
+                bracket_line_fy2(1, 1, 60, 120, 0.0) + bracket_line_fy2(1, 2, 30, 100, fy_s0) +
+                    result_line(TINY, 50, std::ldexp(70.0, -46)) + obs2);
   expect_screen(b.run<Pivraxen>({30, 200, 5}),
-                line_a_fy2(1, 1, 60, 120, 0.0) + line_a_fy2(1, 2, 30, 100, fy_s0) +
-                    line_b(TINY, 50, std::ldexp(70.0, -46)) + obs2);
+                bracket_line_fy2(1, 1, 60, 120, 0.0) + bracket_line_fy2(1, 2, 30, 100, fy_s0) +
+                    result_line(TINY, 50, std::ldexp(70.0, -46)) + obs2);
 }
 
 TEST(RootSearchTrace, CasesThatEndWithoutBisection) {
   // t = 0 with a measurement below S0: S2 doubles to the cap, where FY2 = 0.
   Bench zero_time(100, 10, {{0, 40}});
-  expect_screen(zero_time.run<Querval>({20, 30, 5}), line_a(1, 1, 40, 80) + line_a(1, 2, 40, 160) + line_b(0, 100, 0));
+  expect_screen(zero_time.run<Querval>({20, 30, 5}), bracket_line(1, 1, 40, 80) + bracket_line(1, 2, 40, 160) + result_line(0, 100, 0));
   // t = 0 and the measurement equal to S0: FY1 = 0 at the first step.
   Bench exact(100, 10, {{0, 100}});
-  expect_screen(exact.run<Varso>({5, 0.5, 0.2}), line_a(1, 1, 100, 200) + line_b(0, 100, 0));
+  expect_screen(exact.run<Varso>({5, 0.5, 0.2}), bracket_line(1, 1, 100, 200) + result_line(0, 100, 0));
   // t < 0: the root lies above S0, which is the nearest concentration of the range.
   Bench negative(100, 0, {{-3, 40}});
   expect_screen(negative.run<Solkar>({30, 5}),
-                line_a(1, 1, 40, 80) + line_a(1, 2, 40, 160) + line_b(G12(-15), 100, 0));
+                bracket_line(1, 1, 40, 80) + bracket_line(1, 2, 40, 160) + result_line(G12(-15), 100, 0));
   // A measurement above S0 that solves FY exactly (t < 0) is outside the range: S0.
   Bench above(100, 0, {{-4, 120}});
-  expect_screen(above.run<Solkar>({0, 5}), line_a(1, 1, 120, 240) + line_b(G12(-20), 100, 0));
-  // A zero KI: the reaction stands still; one line A and one line B.
+  expect_screen(above.run<Solkar>({0, 5}), bracket_line(1, 1, 120, 240) + result_line(G12(-20), 100, 0));
+  // A zero KI: the reaction stands still; one bracket line and one result line.
   Bench frozen(100, 0, {{5, 60}});
-  expect_screen(frozen.run<Pivraxen>({30, 0, 5}), line_a_fy2(1, 1, 60, 120, 0.0) + line_b(0, 100, 0));
+  expect_screen(frozen.run<Pivraxen>({30, 0, 5}), bracket_line_fy2(1, 1, 60, 120, 0.0) + result_line(0, 100, 0));
 }
 
 TEST(RootSearchTrace, HalvingWithoutBracketReturnsExhaustedSubstrate) {
@@ -148,9 +148,9 @@ TEST(RootSearchTrace, HalvingWithoutBracketReturnsExhaustedSubstrate) {
   Bench b(100, 0, {{21, 60}});
   const std::string screen = b.run<Solkar>({0, 5});
   std::string expected;
-  for (int k = 0; k < 123; ++k) expected += line_a(1, k + 1, std::ldexp(60.0, -k), k == 0 ? 120 : 100);
+  for (int k = 0; k < 123; ++k) expected += bracket_line(1, k + 1, std::ldexp(60.0, -k), k == 0 ? 120 : 100);
   // 60/2^123 is the first halving below 1.0E-35; FY1 is that of the step before.
-  expected += line_b(std::ldexp(60.0, -122) + 5, 0.0, std::ldexp(60.0, -123));
+  expected += result_line(std::ldexp(60.0, -122) + 5, 0.0, std::ldexp(60.0, -123));
   EXPECT_EQ(screen, expected);
   EXPECT_EQ(b.fs.CALC[0], 0.0);
   EXPECT_EQ(b.fs.RES[0], 60.0);
@@ -161,12 +161,12 @@ TEST(RootSearchTrace, UnusableMeasurementStartsFromS0) {
   for (double measured : {0.0, -5.0, double(NAN), double(INFINITY), 120.0, 500.0}) {
     Bench b(100, 10, {{6.669212790196697, measured}});
     const std::string screen = b.run<Varso>({5, 0.5, 0.2});
-    EXPECT_EQ(screen.substr(0, line_a(1, 1, 100, 200).size()), line_a(1, 1, 100, 200)) << measured;
+    EXPECT_EQ(screen.substr(0, bracket_line(1, 1, 100, 200).size()), bracket_line(1, 1, 100, 200)) << measured;
     EXPECT_NEAR(b.fs.CALC[0], 50.0, 1e-9) << measured;
   }
   // Just below that point the measurement itself is the start.
   Bench b(100, 10, {{6.669212790196697, 119.0}});
-  EXPECT_EQ(b.run<Varso>({5, 0.5, 0.2}).substr(0, line_a(1, 1, 119, 238).size()), line_a(1, 1, 119, 238));
+  EXPECT_EQ(b.run<Varso>({5, 0.5, 0.2}).substr(0, bracket_line(1, 1, 119, 238).size()), bracket_line(1, 1, 119, 238));
 }
 
 TEST(RootSearch, NonConvergenceIsReportedAndTheConsoleShowsThePause) {
