@@ -215,9 +215,9 @@ void register_compare(CLI::App& app) {
       "compare",
       "Fit each applicable rate law (the four enzyme laws or the two growth laws, by the data's kind) to the "
       "same curves and rank them by AICc, with the F test of each nested pair.");
-  sub->add_option("FILE", command->files, "CSV files or the programs' input data files")->required();
+  sub->add_option("FILE", command->files, "CSV files or the programs' input data files (VARSIN.DAT ...)")->required();
   add_fit_options(*sub, command->args);
-  sub->add_option("--models", command->models, "The laws to compare, e.g. solkar,pivraxen (default: all of the data's kind)");
+  sub->add_option("--models", command->models, "the laws to compare, e.g. solkar,pivraxen (default: all of the data's kind)");
   add_output_options(*sub, command->outputs, "the comparison");
   sub->callback([command] { run_compare(*command); });
 }

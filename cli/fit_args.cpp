@@ -111,7 +111,7 @@ void add_fit_options(CLI::App& app, FitArgs& args) {
   add_input_options(app, args.input);
   app.add_option("--weight", args.weight, "none or bisquare (default: what the data file says, else none)")
       ->check(CLI::IsMember({"none", "bisquare"}, CLI::ignore_case));
-  app.add_option("--level", args.level, "Confidence level of the profile intervals (default 0.95)")
+  app.add_option("--level", args.level, "confidence level of the profile intervals (default 0.95)")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             double v = 0;
@@ -124,7 +124,7 @@ void add_fit_options(CLI::App& app, FitArgs& args) {
           },
           "in (0,1)"));
   app.add_option("--share", args.share,
-                 "Parameters common to all curves of a joint fit: all, or names such as KS,Umax (default all)");
+                 "parameters common to all curves of a joint fit: all, or names such as KS,Umax (default all)");
 }
 
 std::vector<bool> parse_share(const std::string& text, const analysis::ModelInfo& model) {

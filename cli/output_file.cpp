@@ -65,8 +65,8 @@ void write_output(const std::string& path, std::string_view text, const char* wh
 }
 
 void add_output_options(CLI::App& app, ResultOutputs& outputs, const std::string& what) {
-  app.add_option("--json", outputs.json_path, "Write " + what + " as JSON to this file (- for standard output)");
-  app.add_option("--report", outputs.report_path, "Write the text report to this file as well");
+  app.add_option("--json", outputs.json_path, "write " + what + " as JSON to this file (- for standard output)");
+  app.add_option("--report", outputs.report_path, "write the text report to this file as well");
 }
 
 void deliver(const ResultOutputs& outputs, const std::string& json, const std::string& report) {
