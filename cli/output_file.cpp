@@ -1,14 +1,14 @@
 #include "cli/output_file.hpp"
 
-#include <csignal>
 #include <cctype>
+#include <csignal>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
 
-#include "core/records/failure.hpp"
-#include "core/records/file_io.hpp"
+#include "kinetics/records.hpp"
 
 namespace kin::cli {
 namespace {
@@ -45,22 +45,11 @@ void write_output(const std::string& path, std::string_view text, const char* wh
     return;
   }
   SignalsHeld held;
-  try {
-    ReplacedFile file(path, what);
-    file.commit(text);
-  } catch (const RunEnd& e) {
-    // The shared replacement speaks the programs' upper-case report style; the command
-    // says the same in its own: " *** CANNOT WRITE THE ... (NO SPACE LEFT ON DEVICE)".
-    const std::string& report = e.report();
-    size_t action = report.find("CANNOT ");
-    size_t the = report.find(" THE ");
-    size_t reason = report.rfind(" (");
-    if (action == std::string::npos || the == std::string::npos || reason == std::string::npos) {
-      throw std::runtime_error(report);
-    }
-    action += 7;
-    throw std::runtime_error("cannot " + lower(report.substr(action, the - action)) + " the " + what + " \"" +
-                             path + "\" (" + lower(report.substr(reason + 2, report.size() - reason - 3)) + ")");
+  ReplacedFile file(path, std::nothrow);
+  if (!file.failure()) file.try_commit(text);
+  if (const std::optional<FileFailure>& failure = file.failure()) {
+    throw std::runtime_error("cannot " + lower(failure->action) + " the " + what + " \"" + path + "\" (" +
+                             lower(system_reason(failure->error)) + ")");
   }
 }
 
