@@ -279,6 +279,28 @@ TEST(FitDataFile, ANegativeGuessHoldsItsParameter) {
   EXPECT_NE(text_run.out.find("Every free parameter is determined"), std::string::npos) << text_run.out;
 }
 
+// --level and --weight reach the analysis: a higher level widens every interval, and the
+// bisquare objective is the one reported.
+TEST(FitOptions, LevelAndWeightingReachTheAnalysis) {
+  GeneratedCurve noisy{"solkar", {25, 4}, 100, 0, evenly(1.5, 1.5, 20), 0.3, 9};
+  ScratchDir dir;
+  FitRun narrow = fit(dir, {noisy}, {"--model", "solkar", "--level", "0.8"});
+  FitRun wide = fit(dir, {noisy}, {"--model", "solkar", "--level", "0.99", "--weight", "bisquare"});
+  ASSERT_EQ(narrow.run.status, 0) << narrow.run.err;
+  ASSERT_EQ(wide.run.status, 0) << wide.run.err;
+  EXPECT_EQ(narrow.result["level"], 0.8);
+  EXPECT_EQ(narrow.result["weighting"], "none");
+  EXPECT_EQ(wide.result["level"], 0.99);
+  EXPECT_EQ(wide.result["weighting"], "bisquare");
+  FitRun plain_wide = fit(dir, {noisy}, {"--model", "solkar", "--level", "0.99"});
+  for (const char* name : {"KS", "Umax"}) {
+    const json& a = parameter(narrow.result, name)["profile"];
+    const json& b = parameter(plain_wide.result, name)["profile"];
+    EXPECT_LT(b["lower"].get<double>(), a["lower"].get<double>()) << name;
+    EXPECT_GT(b["upper"].get<double>(), a["upper"].get<double>()) << name;
+  }
+}
+
 // The text report: the programs' result beside the optimum, which row gave S0.
 TEST(FitReport, ShowsTheProgramsResultAndWhereS0CameFrom) {
   ScratchDir dir;
