@@ -56,9 +56,12 @@ std::string optimum(const analysis::Result& result, const analysis::ModelInfo& m
   for (size_t i = 0; i < pr.parameters.size() && i < model.parameters.size(); ++i) {
     values.push_back(fmt::format("{} = {}", model.parameters[i], sig(pr.parameters[i])));
   }
-  text += fmt::format("{}'s own simplex: {}, RSS = {}, {}; its RSS is {}% above the optimum\n", model.program,
-                      listed(values), sig(pr.rss, 7), analysis::to_string(pr.termination),
-                      sig(result.rss_excess_percent, 3));
+  // Against an optimum that fits (all but) exactly, a percentage says nothing.
+  bool exact = !(result.rss > 1e-12 * pr.rss);
+  std::string excess = exact ? "the optimum fits the data exactly"
+                             : fmt::format("its RSS is {}% above the optimum", sig(result.rss_excess_percent, 3));
+  text += fmt::format("{}'s own simplex: {}, RSS = {}, {}; {}\n", model.program, listed(values), sig(pr.rss, 7),
+                      analysis::to_string(pr.termination), excess);
   return text;
 }
 
