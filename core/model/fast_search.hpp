@@ -142,14 +142,13 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
   return e;
 }
 
-// The path of the plain search with the points in [lo, hi] below zlo decided below the
-// root and those above zhi decided above it; every other point is evaluated. ML and MH keep
-// the highest point decided below and the lowest decided above.
+// The path of the plain search with the points in [lo, hi] below zone_low decided below the
+// root and those above zone_high decided above it; every other point is evaluated.
 template <class M>
 struct Walker {
   ZeroFunction<M>& fy;
-  double lo, hi, zlo, zhi;
-  double ML = -INFINITY, MH = INFINITY;
+  double lo, hi, zone_low, zone_high;
+  double highest_below = -INFINITY, lowest_above = INFINITY;  // the extremes of the decided points
   double S2 = 0, FY2 = 0;
   bool FY2_known = false;
   double fynew_at = std::numeric_limits<double>::quiet_NaN();  // FYNEW is FY here
@@ -157,12 +156,12 @@ struct Walker {
   // FY < 0 lies below the root for a rising FY, above it for a falling one.
   static constexpr double SIGN_BELOW = M::INCREASING ? -1.0 : 1.0;
 
-  // A new walk deciding below zlo and above zhi.
+  // A new walk deciding below zone_low and above zone_high.
   void restart(double below, double above) {
-    zlo = below;
-    zhi = above;
-    ML = -INFINITY;
-    MH = INFINITY;
+    zone_low = below;
+    zone_high = above;
+    highest_below = -INFINITY;
+    lowest_above = INFINITY;
     FY2_known = false;
     fynew_at = std::numeric_limits<double>::quiet_NaN();
   }
@@ -171,12 +170,12 @@ struct Walker {
   double at(double S, bool& known) {
     known = false;
     if (S >= lo && S <= hi) {
-      if (S < zlo) {
-        ML = S > ML ? S : ML;
+      if (S < zone_low) {
+        highest_below = S > highest_below ? S : highest_below;
         return SIGN_BELOW;
       }
-      if (S > zhi) {
-        MH = S < MH ? S : MH;
+      if (S > zone_high) {
+        lowest_above = S < lowest_above ? S : lowest_above;
         return -SIGN_BELOW;
       }
     }
@@ -233,7 +232,7 @@ struct Walker {
     // Every midpoint lies in the bracket (a capped one is S0, then an end of it): with the
     // bracket in [lo, hi] the zone alone decides, without branches on the side taken.
     const bool inside = std::fmin(S1, S2) >= lo && std::fmax(S1, S2) <= hi;
-    const double a = inside ? zlo : -INFINITY, b = inside ? zhi : INFINITY;
+    const double a = inside ? zone_low : -INFINITY, b = inside ? zone_high : INFINITY;
     double SNEW = SNEG, FYNEW = 0;
     int step = 0;
 #ifdef __SSE2__
@@ -243,7 +242,8 @@ struct Walker {
     // at S0 and the bracket is narrow enough to end well within the bisection budget.
     if (std::fmax(S1, S2) <= S0 && std::fabs(DS) < 1.0E12) {
       const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b), half = _mm_set_sd(0.5);
-      __m128d sneg = _mm_set_sd(SNEG), ml = _mm_set_sd(ML), mh = _mm_set_sd(MH);
+      __m128d sneg = _mm_set_sd(SNEG);
+      __m128d highest_below_sd = _mm_set_sd(highest_below), lowest_above_sd = _mm_set_sd(lowest_above);
       __m128d ds = _mm_set_sd(DS * 0.5);
       __m128d m = _mm_add_sd(sneg, ds);  // the midpoint of step `step`
       auto pick = [](__m128d mask, __m128d x, __m128d y) {
@@ -256,13 +256,13 @@ struct Walker {
         const __m128d dn = _mm_mul_sd(ds, half);
         const __m128d moved = _mm_add_sd(m, dn), stayed = _mm_add_sd(sneg, dn);
         // A decided S1 of the bracket search can lie inside the bracket, beyond the
-        // midpoints: ML and MH are the extremes, not the last decided points.
-        ml = pick(below, _mm_max_sd(m, ml), ml);
-        mh = pick(above, _mm_min_sd(m, mh), mh);
+        // midpoints: the extremes are kept, not the last decided points.
+        highest_below_sd = pick(below, _mm_max_sd(m, highest_below_sd), highest_below_sd);
+        lowest_above_sd = pick(above, _mm_min_sd(m, lowest_above_sd), lowest_above_sd);
         const double width = std::fabs(_mm_cvtsd_f64(ds));
         if (width < opt.tolerance) {
-          ML = _mm_cvtsd_f64(ml);
-          MH = _mm_cvtsd_f64(mh);
+          highest_below = _mm_cvtsd_f64(highest_below_sd);
+          lowest_above = _mm_cvtsd_f64(lowest_above_sd);
           return accept(_mm_cvtsd_f64(m), (_mm_movemask_pd(neg) & 1) ? -1.0 : 1.0, width);
         }
         sneg = pick(neg, m, sneg);
@@ -272,8 +272,8 @@ struct Walker {
       // The midpoint of step `step` lies in the zone: the plain steps go on from there.
       SNEG = _mm_cvtsd_f64(sneg);
       DS = 2 * _mm_cvtsd_f64(ds);
-      ML = _mm_cvtsd_f64(ml);
-      MH = _mm_cvtsd_f64(mh);
+      highest_below = _mm_cvtsd_f64(highest_below_sd);
+      lowest_above = _mm_cvtsd_f64(lowest_above_sd);
     }
 #endif
     for (; step < opt.bisection_budget; ++step) {
@@ -284,8 +284,8 @@ struct Walker {
       if (below | above) [[likely]] {
         const bool neg = M::INCREASING ? below : above;
         SNEG = neg ? SNEW : SNEG;
-        ML = below && SNEW > ML ? SNEW : ML;
-        MH = above && SNEW < MH ? SNEW : MH;
+        highest_below = below && SNEW > highest_below ? SNEW : highest_below;
+        lowest_above = above && SNEW < lowest_above ? SNEW : lowest_above;
         FYNEW = neg ? -1.0 : 1.0;
       } else {
         FYNEW = fy(SNEW);
@@ -340,32 +340,33 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
     const double T = 2 * M::FY_BOUND(c, lo, hi, t) + detail::FAST_FLOOR;
     const bool bounded = e.ok && T < INFINITY && lo > 0 && lo <= hi;
 
-    // L: the highest certain point below the root; H: the lowest certain one above it.
-    double L = -INFINITY, H = INFINITY;
+    // The highest certain point below the root and the lowest certain one above it.
+    double certain_below = -INFINITY, certain_above = INFINITY;
     auto note = [&](double S, double f) {
       const double g = o * f;
       if (!(S >= lo && S <= hi)) return;
-      if (g < -T && S > L) L = S;
-      if (g > T && S < H) H = S;
+      if (g < -T && S > certain_below) certain_below = S;
+      if (g > T && S < certain_above) certain_above = S;
     };
     detail::Walker<M> walk{fy, lo, hi, -INFINITY, INFINITY};
     bool certified = false;
     if (bounded) {
       for (int k = 0; k < fy.kept(); ++k) note(fy.x(k), fy.f(k));
       const double zone = detail::FAST_ZONE * T / e.slope + 2 * e.err;
-      walk.zlo = std::fmax(x - zone, L);
-      walk.zhi = std::fmin(x + zone, H);
+      walk.zone_low = std::fmax(x - zone, certain_below);
+      walk.zone_high = std::fmin(x + zone, certain_above);
       r = walk.run(start, S0, opt);
       // The two certifying evaluations are independent of each other.
-      const double fl = walk.ML > L ? fy(walk.ML) : 0.0, fh = walk.MH < H ? fy(walk.MH) : 0.0;
-      certified = (walk.ML <= L || o * fl < -T) && (walk.MH >= H || o * fh > T);
+      const bool check_below = walk.highest_below > certain_below, check_above = walk.lowest_above < certain_above;
+      const double fl = check_below ? fy(walk.highest_below) : 0.0, fh = check_above ? fy(walk.lowest_above) : 0.0;
+      certified = (!check_below || o * fl < -T) && (!check_above || o * fh > T);
       if (!certified) {
-        if (walk.ML > L) note(walk.ML, fl);
-        if (walk.MH < H) note(walk.MH, fh);
+        if (check_below) note(walk.highest_below, fl);
+        if (check_above) note(walk.lowest_above, fh);
       }
     }
     if (!certified) {
-      walk.restart(bounded ? L : -INFINITY, bounded ? H : INFINITY);
+      walk.restart(bounded ? certain_below : -INFINITY, bounded ? certain_above : INFINITY);
       r = walk.run(start, S0, opt);
     }
     if (!walk.FY2_known) walk.FY2 = fy(walk.S2);
