@@ -15,12 +15,13 @@
 namespace kin {
 namespace {
 
-struct Bench {
+// Observations at t = 0 whose residuals against S0 = 100 are `residuals`, and QUERVAL's
+// ERROR on them.
+struct ResidualsAtTimeZero {
   BufferUnit screen;
   FitState fs;
 
-  // Observations at t = 0 whose residuals against S0 = 100 are `residuals`.
-  Bench(std::vector<double> residuals, bool weighted) {
+  ResidualsAtTimeZero(std::vector<double> residuals, bool weighted) {
     fs.S0 = 100;
     fs.C2 = 10;
     fs.NVAR = 2;
@@ -39,7 +40,7 @@ struct Bench {
 };
 
 TEST(Objective, UnweightedSumClearsBeyondNobsButKeepsCalc) {
-  Bench b({-10, 3, 0}, false);
+  ResidualsAtTimeZero b({-10, 3, 0}, false);
   EXPECT_EQ(b.error(), 109.0);
   const double res[] = {-10, 3, 0};
   for (int I = 0; I < MAXOBS; ++I) {
@@ -53,7 +54,7 @@ TEST(Objective, UnweightedSumClearsBeyondNobsButKeepsCalc) {
 }
 
 TEST(Objective, NegativeParametersAreReflectedInTheCallersVector) {
-  Bench b({}, false);
+  ResidualsAtTimeZero b({}, false);
   b.fs.NOBS = 1;
   b.fs.DATA[0][0] = 19.158883083359672;
   b.fs.DATA[0][1] = 60;
@@ -83,7 +84,7 @@ TEST(Objective, BisquareWeights) {
       {"seven, one large negative", {0, 0, -14, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Bench b(c.residuals, true);
+    ResidualsAtTimeZero b(c.residuals, true);
     const double value = b.error();
     double sumabs = 0;
     for (double r : c.residuals) sumabs += std::fabs(r);
@@ -100,18 +101,18 @@ TEST(Objective, BisquareWeights) {
     for (size_t I = c.residuals.size(); I < MAXOBS; ++I) ASSERT_EQ(b.fs.W[I], 0.0);
   }
   // The worked figures: one residual gives U = -1/6 and W = (35/36)^2.
-  Bench one({-10}, true);
+  ResidualsAtTimeZero one({-10}, true);
   EXPECT_DOUBLE_EQ(one.error(), 100 * (35.0 / 36) * (35.0 / 36));
   EXPECT_NEAR(one.fs.W[0], 0.945216, 1e-6);
   // A residual beyond BSCALE has no weight, whatever its sign.
-  Bench seven({14, 0, 0, 0, 0, 0, 0}, true);
+  ResidualsAtTimeZero seven({14, 0, 0, 0, 0, 0, 0}, true);
   seven.error();
   EXPECT_EQ(seven.fs.W[0], 0.0);
 }
 
 TEST(Objective, WeightedWithEveryResidualZero) {
   // BSCALE = 0: each observation fits exactly and keeps its full weight.
-  Bench b({0, 0, 0}, true);
+  ResidualsAtTimeZero b({0, 0, 0}, true);
   EXPECT_EQ(b.error(), 0.0);
   for (int I = 0; I < 3; ++I) {
     EXPECT_EQ(b.fs.U[I], 0.0);

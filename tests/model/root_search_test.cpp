@@ -57,14 +57,14 @@ void expect_screen(const std::string& actual, const std::string& expected) {
 }
 
 // ERROR with the trace on, its screen and its keyboard.
-struct Bench {
+struct TracedError {
   BufferUnit screen;
   StringLineSource keys{"\n"};
   Keyboard keyboard{keys, screen};
   Console con{screen, keyboard};
   FitState fs;
 
-  Bench(double S0, double C2, std::initializer_list<std::pair<double, double>> rows) {
+  TracedError(double S0, double C2, std::initializer_list<std::pair<double, double>> rows) {
     fs.S0 = S0;
     fs.C2 = C2;
     fs.IDEBUG = 1;
@@ -91,20 +91,20 @@ constexpr double T_SOLKAR = 14.158883083359672;
 TEST(RootSearchTrace, DecreasingModelHalvesS1ThenBisects) {
   // QUERVAL's worked example from 60: S2 = 120 is shown before the cap, 60 lies above
   // the root, 30 below; the bisection starts from SNEG = 100 with DS = -70.
-  Bench b(100, 10, {{T_QUERVAL, 60}});
+  TracedError b(100, 10, {{T_QUERVAL, 60}});
   expect_screen(b.run<Querval>({20, 30, 5}),
                 bracket_line(1, 1, 60, 120) + bracket_line(1, 2, 30, 100) + result_line(TINY, 50, std::ldexp(70.0, -46)));
 }
 
 TEST(RootSearchTrace, IncreasingModelHalvesS1ThenBisects) {
   // SOLKAR: FY rises with S, so FY1 > 0 means S1 lies above the root.
-  Bench b(100, 0, {{T_SOLKAR, 60}});
+  TracedError b(100, 0, {{T_SOLKAR, 60}});
   expect_screen(b.run<Solkar>({30, 5}),
                 bracket_line(1, 1, 60, 120) + bracket_line(1, 2, 30, 100) + result_line(TINY, 50, std::ldexp(70.0, -46)));
 }
 
 TEST(RootSearchTrace, MeasurementAboveS0IsHalvedUntilTheSignChanges) {
-  Bench b(100, 10, {{T_QUERVAL, 150}});
+  TracedError b(100, 10, {{T_QUERVAL, 150}});
   expect_screen(b.run<Querval>({20, 30, 5}), bracket_line(1, 1, 150, 300) + bracket_line(1, 2, 75, 100) +
                                                  bracket_line(1, 3, 37.5, 100) +
                                                  result_line(TINY, 50, std::ldexp(62.5, -46)));
@@ -113,7 +113,7 @@ TEST(RootSearchTrace, MeasurementAboveS0IsHalvedUntilTheSignChanges) {
 TEST(RootSearchTrace, PivraxenCarriesFy2AcrossObservationsAndCalls) {
   // Observation 2 (t = 0, S0 measured) ends at its first step; FY2 shown on its bracket line is
   // the last one of observation 1, and the next call starts with FY2 = FY(S0) at t = 0.
-  Bench b(100, 0, {{T_PIVRAXEN, 60}, {0, 100}});
+  TracedError b(100, 0, {{T_PIVRAXEN, 60}, {0, 100}});
   const double fy_s0 = -5 * T_PIVRAXEN;
   const std::string obs2 = bracket_line_fy2(2, 1, 100, 200, fy_s0) + result_line(0, 100, 0);
   expect_screen(b.run<Pivraxen>({30, 200, 5}),
@@ -126,26 +126,26 @@ TEST(RootSearchTrace, PivraxenCarriesFy2AcrossObservationsAndCalls) {
 
 TEST(RootSearchTrace, CasesThatEndWithoutBisection) {
   // t = 0 with a measurement below S0: S2 doubles to the cap, where FY2 = 0.
-  Bench zero_time(100, 10, {{0, 40}});
+  TracedError zero_time(100, 10, {{0, 40}});
   expect_screen(zero_time.run<Querval>({20, 30, 5}), bracket_line(1, 1, 40, 80) + bracket_line(1, 2, 40, 160) + result_line(0, 100, 0));
   // t = 0 and the measurement equal to S0: FY1 = 0 at the first step.
-  Bench exact(100, 10, {{0, 100}});
+  TracedError exact(100, 10, {{0, 100}});
   expect_screen(exact.run<Varso>({5, 0.5, 0.2}), bracket_line(1, 1, 100, 200) + result_line(0, 100, 0));
   // t < 0: the root lies above S0, which is the nearest concentration of the range.
-  Bench negative(100, 0, {{-3, 40}});
+  TracedError negative(100, 0, {{-3, 40}});
   expect_screen(negative.run<Solkar>({30, 5}),
                 bracket_line(1, 1, 40, 80) + bracket_line(1, 2, 40, 160) + result_line(G12(-15), 100, 0));
   // A measurement above S0 that solves FY exactly (t < 0) is outside the range: S0.
-  Bench above(100, 0, {{-4, 120}});
+  TracedError above(100, 0, {{-4, 120}});
   expect_screen(above.run<Solkar>({0, 5}), bracket_line(1, 1, 120, 240) + result_line(G12(-20), 100, 0));
   // A zero KI: the reaction stands still; one bracket line and one result line.
-  Bench frozen(100, 0, {{5, 60}});
+  TracedError frozen(100, 0, {{5, 60}});
   expect_screen(frozen.run<Pivraxen>({30, 0, 5}), bracket_line_fy2(1, 1, 60, 120, 0.0) + result_line(0, 100, 0));
 }
 
 TEST(RootSearchTrace, HalvingWithoutBracketReturnsExhaustedSubstrate) {
   // SOLKAR with KS = 0: FY = S - S0 + Umax t stays above 5 on (0, S0] at t = 21.
-  Bench b(100, 0, {{21, 60}});
+  TracedError b(100, 0, {{21, 60}});
   const std::string screen = b.run<Solkar>({0, 5});
   std::string expected;
   for (int k = 0; k < 123; ++k) expected += bracket_line(1, k + 1, std::ldexp(60.0, -k), k == 0 ? 120 : 100);
@@ -159,19 +159,19 @@ TEST(RootSearchTrace, HalvingWithoutBracketReturnsExhaustedSubstrate) {
 TEST(RootSearchTrace, UnusableMeasurementStartsFromS0) {
   // VARSO's worked example: XB turns non-positive at S0 + X0/YLD = 120.
   for (double measured : {0.0, -5.0, double(NAN), double(INFINITY), 120.0, 500.0}) {
-    Bench b(100, 10, {{6.669212790196697, measured}});
+    TracedError b(100, 10, {{6.669212790196697, measured}});
     const std::string screen = b.run<Varso>({5, 0.5, 0.2});
     EXPECT_EQ(screen.substr(0, bracket_line(1, 1, 100, 200).size()), bracket_line(1, 1, 100, 200)) << measured;
     EXPECT_NEAR(b.fs.CALC[0], 50.0, 1e-9) << measured;
   }
   // Just below that point the measurement itself is the start.
-  Bench b(100, 10, {{6.669212790196697, 119.0}});
+  TracedError b(100, 10, {{6.669212790196697, 119.0}});
   EXPECT_EQ(b.run<Varso>({5, 0.5, 0.2}).substr(0, bracket_line(1, 1, 119, 238).size()), bracket_line(1, 1, 119, 238));
 }
 
 TEST(RootSearch, NonConvergenceIsReportedAndTheConsoleShowsThePause) {
   // A bracket of about 5E19 mg/L cannot be halved below 1.0E-12 in 100 steps.
-  Bench b(1e20, 0, {{10, 1e19}});
+  TracedError b(1e20, 0, {{10, 1e19}});
   b.fs.IDEBUG = 0;
   Vector X{1e19, 2e18};
   for (bool fast : {false, true}) {
