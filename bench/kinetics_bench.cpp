@@ -116,7 +116,7 @@ void load_example(RunState& run, const Example& e) {
 
 // The programs' search with its progress lines on the screen, from the starting evaluation.
 SimplexResult search(RunState& run, Console& con) {
-  RunObjective objective(run, con);
+  RunObjective objective(run.variant, run.fit, con);
   objective.value(run.X);
   ScreenSearch screen(run, con);
   return simplex(objective.function(), run.X, run.NP, run.fixed(), SimplexOptions{}, &screen);
@@ -154,7 +154,7 @@ void BM_CONFINT(benchmark::State& state, const Example* e) {
     StringLineSource keys(zeros());
     Keyboard keyboard(keys, screen);
     Console con{screen, keyboard};
-    RunObjective objective(run, con);
+    RunObjective objective(run.variant, run.fit, con);
     const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
     state.ResumeTiming();
     CONFINT(fit, objective.function(), run.festim, report, screen);

@@ -33,16 +33,21 @@ char* letter_of(RunState& run, Role role) {
 
 }  // namespace
 
-Item role_item(RunState& run, Role role) {
+Item role_item(const RunState& run, Role role) {
   switch (role) {
     case Role::NOBS: return run.fit.NOBS;
     case Role::NP: return run.NP;
     case Role::NVAR: return run.fit.NVAR;
-    default: break;
+    case Role::S0: return run.fit.S0;
+    case Role::C2: return run.fit.C2;
+    case Role::X1: return run.X[0];
+    case Role::X2: return run.X[1];
+    case Role::X3: return run.X[2];
+    case Role::TUNIT: return std::string_view(&run.TUNIT, 1);
+    case Role::WEIGHT: return std::string_view(&run.WEIGHT, 1);
+    case Role::DEBUG: return std::string_view(&run.DEBUG, 1);
+    default: return 0;
   }
-  if (double* v = real_of(run, role)) return *v;
-  if (char* c = letter_of(run, role)) return std::string_view(c, 1);
-  return 0;
 }
 
 namespace {

@@ -13,6 +13,6 @@ namespace kin {
 void FRONT(RunState& run, Console& con);
 
 // The value a settings screen or report record shows for a role.
-Item role_item(RunState& run, Role role);
+Item role_item(const RunState& run, Role role);
 
 }  // namespace kin

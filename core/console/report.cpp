@@ -86,7 +86,7 @@ const char* time_label(char TUNIT) {
 
 namespace {
 
-void write_settings(RunState& run, OutUnit& report) {
+void write_settings(const RunState& run, OutUnit& report) {
   const Variant& v = run.variant;
   write(report, v.report_title_format);
   std::vector<Item> items;
@@ -99,26 +99,28 @@ void write_settings(RunState& run, OutUnit& report) {
   write(report, v.report_settings_format, items);
 }
 
-void write_residual_table(RunState& run, OutUnit& report, RunObjective& objective) {
-  run.TLABEL = time_label(run.TUNIT);
+// The observations in the user's time unit beside the model at the best vertex.
+void write_residual_table(const RunState& run, const Vector& X, OutUnit& report, RunObjective& objective,
+                          const FitState& fit) {
   write(report, "(2/,2X,'TIME ','(',A5,')',9X,'OBS. CONC.',12X,'CALC. CONC.',10X,'RESIDUALS')",
-        {std::string_view(run.TLABEL)});
-  objective.value(run.X);
-  const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
-  const int nvar = run.fit.NVAR < MAXVAR ? run.fit.NVAR : MAXVAR;
+        {std::string_view(time_label(run.TUNIT))});
+  Vector at = X;
+  objective.value(at);
+  const int nobs = fit.NOBS < MAXOBS ? fit.NOBS : MAXOBS;
+  const int nvar = fit.NVAR < MAXVAR ? fit.NVAR : MAXVAR;
   std::vector<Item> items;
   for (int I = 0; I < nobs; ++I) {
-    run.fit.DATA[I][0] = run.fit.DATA[I][0] / run.TFAC;
-    for (int J = 0; J < nvar; ++J) items.emplace_back(run.fit.DATA[I][J]);
-    items.emplace_back(run.fit.CALC[I]);
-    items.emplace_back(run.fit.RES[I]);
+    items.emplace_back(fit.DATA[I][0] / run.TFAC);
+    for (int J = 1; J < nvar; ++J) items.emplace_back(fit.DATA[I][J]);
+    items.emplace_back(fit.CALC[I]);
+    items.emplace_back(fit.RES[I]);
   }
   write(report, "(4(G15.6,6X))", items);
 }
 
 }  // namespace
 
-void write_report(RunState& run, Console& con) {
+void write_report(const RunState& run, Console& con) {
   const Variant& v = run.variant;
   ReplacedFile file(v.file.report_name, "REPORT FILE");
   BufferUnit report;
@@ -129,20 +131,24 @@ void write_report(RunState& run, Console& con) {
   write(report, v.optimized_format, items);
   write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.search.value});
   if (v.regime_note) {
-    int KIND = SIMKIN(run.fit.S0, run.fit.C2, best, run.RATE);
-    write_regime_note(report, KIND, run.RATE);
+    double RATE = 0.0;
+    const int KIND = SIMKIN(run.fit.S0, run.fit.C2, best, RATE);
+    write_regime_note(report, KIND, RATE);
   }
-  run.X = best;
-  RunObjective objective(run, con);
+  // The report's evaluations work on a copy: the run's data stay as they were.
+  FitState fit = run.fit;
+  FestimState festim = run.festim;
+  RunObjective objective(v, fit, con);
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
-  const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
-  if (!CONFINT(fit, objective.function(), run.festim, report, con.screen).ok()) stop_non_convergence(con);
+  const IntervalFit interval_fit{run.NP, best, run.fixed(), fit.NOBS, fit.IDEBUG};
+  if (!CONFINT(interval_fit, objective.function(), festim, report, con.screen).ok()) stop_non_convergence(con);
   write(con.screen, "(/,1X,'...DONE')");
-  write_residual_table(run, report, objective);
-  if (run.fit.NOBS < 15) {
-    const int nobs = run.fit.NOBS < MAXOBS ? run.fit.NOBS : MAXOBS;
-    for (int I = 0; I < nobs; ++I) run.fit.DATA[I][0] = run.fit.DATA[I][0] * run.TFAC;
-    if (!TWENTY(v.model, run.fit, run.X, run.TFAC, objective.trace(), report).ok()) stop_non_convergence(con);
+  write_residual_table(run, best, report, objective, fit);
+  if (fit.NOBS < 15) {
+    // The curve's time range from the times as the table shows them, back in hours.
+    const int nobs = fit.NOBS < MAXOBS ? fit.NOBS : MAXOBS;
+    for (int I = 0; I < nobs; ++I) fit.DATA[I][0] = (fit.DATA[I][0] / run.TFAC) * run.TFAC;
+    if (!TWENTY(v.model, fit, best, run.TFAC, objective.trace(), report).ok()) stop_non_convergence(con);
   }
   file.commit(report.text());
 }

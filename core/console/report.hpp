@@ -24,7 +24,7 @@ void write_regime_note(OutUnit& report, int KIND, double RATE);
 // since the fit then used the times unconverted, as hours.
 const char* time_label(char TUNIT);
 
-// Writes the whole report and commits the report file.
-void write_report(RunState& run, Console& con);
+// Writes the whole report and commits the report file; the run is read, not changed.
+void write_report(const RunState& run, Console& con);
 
 }  // namespace kin

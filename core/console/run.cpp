@@ -51,7 +51,7 @@ void fit_and_report(RunState& run, Console& con) {
   // The objective needs at least one observation: a fit of none would report the initial
   // guesses as results.
   if (run.fit.NOBS <= 0) fail_run(" *** NO OBSERVATIONS TO FIT: THE INPUT DATA FILE IS SAVED");
-  RunObjective objective(run, con);
+  RunObjective objective(run.variant, run.fit, con);
   prepare_fit(run, objective, con);
   search(run, objective, con);
   write_report(run, con);

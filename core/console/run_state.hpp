@@ -21,12 +21,10 @@ struct RunState {
   Vector X{};
   std::array<int, MAXPAR> IFLAG{};  // 1: the parameter is held fixed (a negative guess)
   int NP = 0;
-  double RATE = 0.0;
   double TFAC = 1.0;
   char DEBUG = 'N';
   char WEIGHT = 'N';
   char TUNIT = ' ';
-  std::string TLABEL;
   std::array<double, 3> GUESS{};  // the initial guesses as typed, for the report
 
   SimplexResult search;  // the best vertex and its value after the search

@@ -26,11 +26,11 @@ void stop_non_convergence(Console& con) {
   stop_run(EXIT_NO_REPORT);
 }
 
-RunObjective::RunObjective(RunState& run, Console& con)
-    : run_(run), con_(con), trace_(con.screen, run.variant.model.trace_format, run.variant.model.trace_fy2) {}
+RunObjective::RunObjective(const Variant& variant, FitState& fit, Console& con)
+    : variant_(variant), fit_(fit), con_(con), trace_(con.screen, variant.model.trace_format, variant.model.trace_fy2) {}
 
 Evaluation RunObjective::operator()(Vector& X) {
-  return run_.variant.model.error(X, run_.fit, trace());
+  return variant_.model.error(X, fit_, trace());
 }
 
 double RunObjective::value(Vector& X) {

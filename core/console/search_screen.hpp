@@ -28,20 +28,21 @@ class ScreenRootTrace : public RootTrace {
 // The non-convergence stop: the message as a pause, then the end of the run (status 1).
 [[noreturn]] void stop_non_convergence(Console& con);
 
-// ERROR on the run's data, traced on the screen with debug output on.
+// ERROR of the program's model on a fit's data, traced on the screen with debug output on.
 class RunObjective {
  public:
-  RunObjective(RunState& run, Console& con);
+  RunObjective(const Variant& variant, FitState& fit, Console& con);
   Evaluation operator()(Vector& X);
   // The value, or the run's non-convergence stop.
   double value(Vector& X);
   Objective function() {
     return [this](Vector& X) { return (*this)(X); };
   }
-  RootTrace* trace() { return run_.fit.IDEBUG == 1 ? &trace_ : nullptr; }
+  RootTrace* trace() { return fit_.IDEBUG == 1 ? &trace_ : nullptr; }
 
  private:
-  RunState& run_;
+  const Variant& variant_;
+  FitState& fit_;
   Console& con_;
   ScreenRootTrace trace_;
 };

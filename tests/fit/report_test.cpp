@@ -157,5 +157,22 @@ TEST_F(ReportFile, CompleteReportReplacesTheEarlierOne) {
   EXPECT_EQ(files(), 1u);
 }
 
+TEST_F(ReportFile, TheReportReadsTheRunWithoutChangingIt) {
+  Harness h(3, 5, {}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[0] - 1); });
+  prepare(h.run);
+  h.run.fit.NOBS = 5;  // with the curve table, which fills a table of 20 rows
+  h.run.TFAC = 1.0 / 60;
+  for (int I = 0; I < 5; ++I) {
+    h.run.fit.DATA[I][0] = (I + 1) * 0.1;
+    h.run.fit.DATA[I][1] = 50.0 - I;
+  }
+  const FitState before = h.run.fit;
+  write_report(h.run, h.con);
+  EXPECT_EQ(h.run.fit.NOBS, 5);
+  for (int I = 0; I < MAXOBS; ++I)
+    for (int J = 0; J < MAXVAR; ++J) EXPECT_EQ(h.run.fit.DATA[I][J], before.DATA[I][J]) << I << "," << J;
+  EXPECT_EQ(h.run.fit.NCOUNT, 0);
+}
+
 }  // namespace
 }  // namespace kin
