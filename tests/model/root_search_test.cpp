@@ -9,15 +9,15 @@
 #include <random>
 #include <string>
 
+#include "core/console/keyboard.hpp"
 #include "core/console/search_screen.hpp"
 #include "core/model/objective.hpp"
 #include "core/records/failure.hpp"
-#include "core/console/keyboard.hpp"
 #include "core/records/units.hpp"
-#include "model/reference_edit.hpp"
 #include "model/zero_function_list.hpp"
 #include "models/enzyme.hpp"
 #include "models/growth.hpp"
+#include "support/reference_edit.hpp"
 
 namespace kin {
 namespace {

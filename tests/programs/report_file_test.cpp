@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "model/reference_edit.hpp"
 #include "support/program_run.hpp"
+#include "support/reference_edit.hpp"
 
 namespace kin::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/reference_edit.hpp"
 #include "stats/stats_harness.hpp"
+#include "support/reference_edit.hpp"
 
 namespace kin {
 namespace {

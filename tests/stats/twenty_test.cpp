@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/reference_edit.hpp"
 #include "stats/stats_harness.hpp"
+#include "support/reference_edit.hpp"
 
 namespace kin {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/reference_edit.hpp"
+#include "support/reference_edit.hpp"
 #include "support/program_run.hpp"
 #include "support/programs.hpp"
 
