@@ -46,6 +46,8 @@ struct Curve {
 
 enum class Weighting { none, bisquare };
 
+// With bisquare weighting each curve has its own BSCALE (6 x its mean |residual|), as it
+// would in a program run; the joint objective is the sum of the curves' objectives.
 struct Problem {
   const ModelInfo* model = nullptr;
   std::vector<Curve> curves;
@@ -59,10 +61,14 @@ struct Problem {
 struct Options {
   double level = 0.95;
   // Start values per model parameter (programs' order), e.g. a data file's guesses or
-  // --start; empty: derived from the data.
+  // --start; empty: derived from the data. They are the programs' guesses for their
+  // simplex and the held values of fixed parameters; the optimum is sought from them, from
+  // the programs' result and from starts derived from the data, whichever is best.
   std::vector<double> start;
   bool programs_result = true;  // run the programs' simplex first (ER, MAXCNT as they do)
-  bool profiles = true;         // profile-likelihood intervals (the costly part)
+  // Profile-likelihood intervals (the costly part). Without them the intervals and
+  // verdicts are the linearised ones, estimate exp(+-t se) in log-parameters.
+  bool profiles = true;
   double open_factor = 1e4;     // an end is open beyond open_factor x the estimate (or at 0)
 };
 
@@ -88,7 +94,9 @@ struct ParameterResult {
   bool fixed = false;
 };
 
-// A power product of parameters the data determine, e.g. "Umax/KS", "KM*KI".
+// A power product of parameters the data determine, e.g. "Umax/KS", "KM*KI". Listed
+// only when some parameter is not determined: a basis of the well-determined directions,
+// simplest products first (searched for at most 10 free parameters).
 struct Combination {
   std::string expression;
   std::string unit;
@@ -103,7 +111,9 @@ struct CurveResult {
   double s0 = 0, second = 0;
 };
 
-// The programs' own simplex result on the same objective.
+// The programs' own simplex result on the same objective (single curves of at most 100
+// observations; none for a joint fit). A failed contraction shrinks by 0.5, the answer
+// the programs' scale dialogue suggests.
 struct ProgramsResult {
   std::vector<double> parameters;  // programs' order
   double rss = 0;

@@ -16,6 +16,9 @@ inline constexpr double DETERMINED_HALF_WIDTH = 1.0;
 inline constexpr double ANGLE_TOLERANCE = 0.05;
 inline constexpr int MAX_EXPONENT = 2;
 inline constexpr int MAX_FACTORS = 3;
+// Beyond this many free parameters (a joint fit with many per-curve ones) the products
+// are not searched: their number grows as the cube of it.
+inline constexpr int MAX_SEARCHED = 10;
 
 struct Candidate {
   Eigen::VectorXd c;
@@ -72,7 +75,7 @@ std::vector<Eigen::VectorXd> determined_products(const Spread& s, double rise,
                                                  const std::vector<std::string>& units) {
   std::vector<Eigen::VectorXd> chosen;
   const int p = static_cast<int>(s.directions.rows());
-  if (p == 0 || !(rise > 0) || s.singular_values.size() == 0) return chosen;
+  if (p == 0 || p > MAX_SEARCHED || !(rise > 0) || s.singular_values.size() == 0) return chosen;
   std::vector<int> fixed;
   for (int k = 0; k < s.singular_values.size(); ++k)
     if (s.singular_values[k] > 0 && std::sqrt(rise) / s.singular_values[k] < DETERMINED_HALF_WIDTH) fixed.push_back(k);

@@ -86,3 +86,17 @@ TEST(Compare, GeneratingModelRankedFirstByAICcWithTheFTestAgreeing) {
   EXPECT_LT(simple2.aicc, rich2.aicc);
   EXPECT_GT(ka::extra_sum_of_squares(simple2.rss, simple2.p, rich2.rss, rich2.p, rich2.n).p_value, 0.05);
 }
+
+TEST(Joint, ManyPerCurveParametersStillGiveAResult) {
+  // Twelve curves, Umax per curve: 13 free parameters, beyond the products' search.
+  ka::Problem pb;
+  pb.model = ka::find_model("solkar");
+  for (int k = 0; k < 12; ++k)
+    pb.curves.push_back(generated("solkar", {30, 5.0 + k}, 100, 0, times(10, 10), 0.5, k + 1, "c" + std::to_string(k)));
+  pb.shared = {true, false};
+  const ka::Result r = ka::analyse(pb, profiled());
+  ASSERT_EQ(r.termination, ka::Termination::converged) << r.message;
+  EXPECT_EQ(r.p, 13);
+  EXPECT_EQ(r.parameters.size(), 13u);
+  for (const auto& p : r.parameters) EXPECT_TRUE(std::isfinite(p.value));
+}
