@@ -19,6 +19,10 @@ namespace {
 
 // Starts refined by Levenberg-Marquardt, after all have been screened by their objective.
 inline constexpr int REFINED_STARTS = 2;
+// An objective at most this fraction of the sum of the squared concentrations is an exact
+// fit, and a linearised spread below EXACT_SPREAD (in log-parameters) there is rounding.
+inline constexpr double EXACT_FIT = 1e-24;
+inline constexpr double EXACT_SPREAD = 1e-6;
 // A direction of the log-parameters whose singular value is this small beside the largest
 // lies on a plateau of the objective (a constant beyond the data, or two running off
 // together): warm starts cannot be trusted to leave it.
@@ -70,7 +74,8 @@ Verdict verdict_of(const Interval& iv) {
   return Verdict::not_determined;
 }
 
-// The linearised interval, when profiles are not asked for.
+// The linearised interval, when profiles are not asked for: closed where t se stays below
+// reach in log-parameters.
 Interval linear_interval(double v, std::optional<double> se, double t, double reach) {
   Interval iv;
   if (se && t * *se < reach) {
@@ -168,6 +173,13 @@ Result analyse(const Problem& problem, const Options& options) {
   // Every parameter in the programs' order (a per-curve one once per curve), the fixed
   // ones with their held values; the correlation follows the same order.
   const double t_lin = std::sqrt(f1);
+  // A fit exact to rounding has no noise to scale the linearised spread by: there only a
+  // spread at rounding level is a determined parameter (flat data fit "exactly" as a rate
+  // runs to 0 and a constant to infinity; their standard errors mean nothing).
+  double sum_c2 = 0;
+  for (const Curve& c : problem.curves)
+    for (double v : c.c) sum_c2 += v * v;
+  const double reach_lin = r.rss <= EXACT_FIT * sum_c2 ? EXACT_SPREAD : ps.reach;
   std::vector<int> slot_of;  // per entry of r.parameters: its free slot, or -1
   for (int j = 0, s = 0; j < L.np; ++j) {
     if (L.slot[j * L.ncurves] < 0) {
@@ -194,7 +206,7 @@ Result analyse(const Problem& problem, const Options& options) {
         pr.profile = to_interval(ends.lower[0], ends.upper[0]);
         pr.profile_rsscrit = to_interval(ends.lower[1], ends.upper[1]);
       } else {
-        pr.profile = linear_interval(opt.theta[s], sp.se[s], t_lin, ps.reach);
+        pr.profile = linear_interval(opt.theta[s], sp.se[s], t_lin, reach_lin);
       }
       pr.verdict = verdict_of(pr.profile);
       r.parameters.push_back(pr);
@@ -227,7 +239,7 @@ Result analyse(const Problem& problem, const Options& options) {
       } else {
         const double var = c.dot(sp.covariance * c);
         comb.interval = linear_interval(c.dot(opt.theta), var > 0 ? std::optional(std::sqrt(var)) : std::nullopt,
-                                        t_lin, ps.reach);
+                                        t_lin, reach_lin);
       }
       r.combinations.push_back(comb);
     }

@@ -93,12 +93,20 @@ TEST(Analyse, BadDataFailsWithAMessageAndNoNaN) {
     EXPECT_EQ(r.termination, ka::Termination::failed);
     EXPECT_FALSE(r.message.empty());
   }
-  // Every concentration equal to S0: a result, without NaN anywhere.
-  ka::Options o;
-  const ka::Result r = ka::analyse(single("solkar", flat), o);
-  EXPECT_TRUE(std::isfinite(r.rss));
-  for (const auto& p : r.parameters) {
-    EXPECT_TRUE(std::isfinite(p.value));
-    if (p.se) EXPECT_TRUE(std::isfinite(*p.se));
+  // Every concentration equal to S0: a result without NaN anywhere, and nothing
+  // determined, with profiles or linearised.
+  for (bool profiles : {true, false}) {
+    ka::Options o;
+    o.profiles = profiles;
+    const ka::Result r = ka::analyse(single("solkar", flat), o);
+    EXPECT_TRUE(std::isfinite(r.rss));
+    for (const auto& p : r.parameters) {
+      EXPECT_TRUE(std::isfinite(p.value));
+      if (p.se) EXPECT_TRUE(std::isfinite(*p.se));
+      EXPECT_EQ(p.verdict, ka::Verdict::not_determined) << p.name << (profiles ? " profiled" : " linearised");
+    }
   }
+  // An exact fit of a curve that does fix its parameters stays determined.
+  const ka::Result exact = ka::analyse(single("solkar", generated("solkar", {30, 5}, 100, 0, times(20, 30))), plain());
+  for (const auto& p : exact.parameters) EXPECT_EQ(p.verdict, ka::Verdict::determined) << p.name;
 }
