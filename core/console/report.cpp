@@ -8,6 +8,7 @@
 #include "core/records/file_io.hpp"
 #include "core/records/units.hpp"
 #include "core/stats/confint.hpp"
+#include "core/stats/lanes.hpp"
 #include "core/stats/twenty.hpp"
 
 namespace kin {
@@ -141,7 +142,9 @@ void write_report(const RunState& run, Console& con) {
   RunObjective objective(v, fit, con);
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
   const IntervalFit interval_fit{run.NP, best, run.fixed(), fit.NOBS, fit.IDEBUG};
-  if (!CONFINT(interval_fit, objective.function(), festim, report, con.screen).ok()) stop_non_convergence(con);
+  FitLanes lanes(fit, v.model.error);
+  if (!CONFINT(interval_fit, objective.function(), festim, report, con.screen, {SEARCH_GUARD, &lanes}).ok())
+    stop_non_convergence(con);
   write(con.screen, "(/,1X,'...DONE')");
   write_residual_table(run, best, report, objective, fit);
   if (fit.NOBS < 15) {

@@ -18,14 +18,15 @@ struct SolverState {
   double FY2 = 0.0;  // shown by the PIVRAXEN trace before it is first evaluated
 };
 
-// Root searches made by ERROR and their zero-function evaluations, over the process: the
-// measure of the search cost that the benchmarks and tests read.
+// Root searches made by ERROR and their zero-function evaluations, over the thread: the
+// measure of the search cost that the benchmarks and tests read. Evaluations made side by
+// side for a search are added to the thread that asked for them.
 struct SearchCounters {
   long searches = 0;
   long evaluations = 0;
 };
 inline SearchCounters& search_counters() {
-  static SearchCounters counters;
+  static thread_local SearchCounters counters;
   return counters;
 }
 

@@ -1,14 +1,21 @@
 #include "core/stats/confint.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "core/records/units.hpp"
 #include "core/stats/festim.hpp"
+#include "core/stats/lanes.hpp"
 
 namespace kin {
 namespace {
 
 constexpr const char* T1 = "(1X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
+// Steps a search goes one at a time before it evaluates ahead, and trials per thread in
+// one batch of the evaluation ahead.
+constexpr long SPECULATE_AFTER = 1000;
+constexpr int AHEAD_PER_THREAD = 32;
+
 constexpr const char* T2 = "(5X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
 
 // Thrown by an evaluation without a value: the search ends there.
@@ -19,8 +26,15 @@ struct NoValue {
 class Intervals {
  public:
   Intervals(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
-            OutUnit& report, OutUnit& screen, long guard)
-      : fit_(fit), X_(fit.X), f_(f), festim_(festim), report_(report), screen_(screen), guard_(guard) {}
+            OutUnit& report, OutUnit& screen, const ConfintOptions& options)
+      : fit_(fit),
+        X_(fit.X),
+        f_(f),
+        festim_(festim),
+        report_(report),
+        screen_(screen),
+        guard_(options.guard),
+        lanes_(options.lanes) {}
 
   void run() {
     const int NP = fit_.NP;
@@ -79,43 +93,109 @@ class Intervals {
     if (fit_.IDEBUG == 1) write(screen_, format, {I + 1, X_[I], trial, RSS_, RSSCRIT_});
   }
 
+  // One of the three searches that move their parameter by a fixed step: step after step
+  // until `check` gives a nonzero outcome for an objective value, which it returns.
+  // `check(RSS, n)` judges the value of the n-th step, `check.accept(RSS)` takes a value
+  // judged 0. A search that has gone SPECULATE_AFTER steps evaluates its next trials side
+  // by side when lanes are given and no trace is written (see ahead).
+  template <class Step, class Check>
+  int search(int I, Vector& V, const char* format, Step step, Check& check) {
+    long n = 0;
+    bool ahead = lanes_ != nullptr && lanes_->threads() > 1 && fit_.IDEBUG != 1;
+    while (true) {
+      if (ahead && n >= SPECULATE_AFTER) ahead = this->ahead(I, V, step, check, n);
+      trace(format, I, V[I]);
+      V[I] = step(V[I]);
+      RSS_ = evaluate(V);
+      ++n;
+      if (const int outcome = check(RSS_, n)) return outcome;
+      check.accept(RSS_);
+    }
+  }
+
+  // The steps of a search evaluated ahead in batches, the results taken in order as the
+  // search would take them, up to the first that ends it, which is left to the search
+  // itself together with everything after it: the search's own next step then evaluates it
+  // again, on its own storage, and ends. The steps taken here count in NCOUNT as the search
+  // would count them, and the working arrays are left as after the last of them. Trial
+  // values below zero end the evaluation ahead, since the objective reflects them in V and
+  // the path is then no longer known in advance. Returns false: the search goes on one
+  // step at a time.
+  template <class Step, class Check>
+  bool ahead(int I, Vector& V, Step step, Check& check, long& n) {
+    for (int J = 0; J < fit_.NP; ++J)
+      if (V[J] < 0) return false;
+    const int batch = AHEAD_PER_THREAD * lanes_->threads();
+    std::vector<Vector> trials(static_cast<std::size_t>(batch));
+    std::vector<Evaluation> results(static_cast<std::size_t>(batch));
+    long taken = 0;
+    while (true) {
+      int b = 0;
+      for (double v = V[I]; b < batch; ++b) {
+        v = step(v);
+        if (v < 0) break;
+        trials[b] = V;
+        trials[b][I] = v;
+      }
+      if (b > 0) lanes_->evaluate(trials.data(), b, results.data());
+      int c = 0;
+      for (; c < b; ++c) {
+        const Evaluation& e = results[c];
+        if (!e.status.ok() || check(e.value, n + 1) != 0) break;
+        check.accept(e.value);
+        ++n;
+      }
+      lanes_->adopt(c);
+      taken += c;
+      if (c > 0) {
+        V = trials[c - 1];
+        RSS_ = results[c - 1].value;
+      }
+      if (c < batch) break;
+    }
+    if (taken > 0) lanes_->settle(V);
+    return false;
+  }
+
+  // The upward coarse search's tests: the stall between two steps, the guard, the crossing.
+  enum { GO = 0, CROSSED, STALLED, GUARDED, FOUND };
+  struct Coarse {
+    const double& RSSCRIT;
+    long guard;
+    bool first = true;
+    double RSSOLD = 0;
+    int operator()(double RSS, long n) const {
+      if (!first && std::fabs(100 * ((RSSOLD - RSS) / RSS)) < STALL_PCT) return STALLED;
+      if (RSS < RSSCRIT && n >= guard) return GUARDED;
+      return RSS < RSSCRIT ? GO : CROSSED;
+    }
+    void accept(double RSS) {
+      first = false;
+      RSSOLD = RSS;
+    }
+  };
+  // The fine searches back: the first trial at or below the critical RSS, or the guard.
+  struct Fine {
+    const double& RSSCRIT;
+    long guard;
+    int operator()(double RSS, long n) const {
+      if (RSS > RSSCRIT) return n >= guard ? GUARDED : GO;
+      return FOUND;
+    }
+    void accept(double) {}
+  };
+
   // Upper bound: tenths upwards until the critical RSS is reached or the objective stalls,
   // then hundredths back down to the first trial at or below it.
   void upper(int I, Vector& XU) {
     const double x = X_[I];
-    double RSSOLD = 0;
-    bool first = true;
-    long evaluations = 0;
-    do {
-      trace(T1, I, XU[I]);
-      XU[I] = XU[I] + COARSE_STEP * x;
-      RSS_ = evaluate(XU);
-      ++evaluations;
-      if (first) {
-        first = false;
-      } else {
-        const double PCHG = 100 * ((RSSOLD - RSS_) / RSS_);
-        if (std::fabs(PCHG) < STALL_PCT) {
-          XU[I] = -1.0;  // the mark of a failed upper search
-          return;
-        }
-      }
-      if (RSS_ < RSSCRIT_ && evaluations >= guard_) {
-        XU[I] = -1.0;
-        return;
-      }
-      RSSOLD = RSS_;
-    } while (RSS_ < RSSCRIT_);
-    evaluations = 0;
-    do {
-      trace(T2, I, XU[I]);
-      XU[I] = XU[I] - FINE_STEP * x;
-      RSS_ = evaluate(XU);
-      if (RSS_ > RSSCRIT_ && ++evaluations >= guard_) {
-        XU[I] = -1.0;
-        return;
-      }
-    } while (RSS_ > RSSCRIT_);
+    Coarse coarse{RSSCRIT_, guard_};
+    if (search(I, XU, T1, [x](double v) { return v + COARSE_STEP * x; }, coarse) != CROSSED) {
+      XU[I] = -1.0;  // the mark of a failed upper search
+      return;
+    }
+    Fine fine{RSSCRIT_, guard_};
+    if (search(I, XU, T2, [x](double v) { return v - FINE_STEP * x; }, fine) == GUARDED) XU[I] = -1.0;
   }
 
   // Lower bound: tenths downwards, hundredths near zero, then hundredths back up. False
@@ -144,14 +224,8 @@ class Intervals {
       }
       RSS_ = evaluate(XL);
     } while (RSS_ < RSSCRIT_);
-    long evaluations = 0;
-    do {
-      trace(T2, I, XL[I]);
-      XL[I] = XL[I] + FINE_STEP * x;
-      RSS_ = evaluate(XL);
-      if (RSS_ > RSSCRIT_ && ++evaluations >= guard_) return false;
-    } while (RSS_ > RSSCRIT_);
-    return true;
+    Fine fine{RSSCRIT_, guard_};
+    return search(I, XL, T2, [x](double v) { return v + FINE_STEP * x; }, fine) != GUARDED;
   }
 
   const IntervalFit& fit_;
@@ -161,6 +235,7 @@ class Intervals {
   OutUnit& report_;
   OutUnit& screen_;
   const long guard_;
+  ObjectiveLanes* const lanes_;
   double RSS_ = 0;
   double RSSCRIT_ = 0;
 };
@@ -170,7 +245,7 @@ class Intervals {
 ObjectiveStatus CONFINT(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
                         OutUnit& report, OutUnit& screen, const ConfintOptions& options) {
   try {
-    Intervals(fit, f, festim, report, screen, options.guard).run();
+    Intervals(fit, f, festim, report, screen, options).run();
   } catch (const NoValue& e) {
     return e.status;
   }

@@ -20,8 +20,13 @@ namespace kin {
 // at 100 observations, about one at 15.
 inline constexpr long SEARCH_GUARD = 10'000'000;
 
+class ObjectiveLanes;
+
 struct ConfintOptions {
   long guard = SEARCH_GUARD;  // objective evaluations allowed to one of the four searches
+  // Copies of the objective on threads of their own: a long search evaluates its next
+  // trials side by side on them, with the same results. Null: every search sequential.
+  ObjectiveLanes* lanes = nullptr;
 };
 
 class OutUnit;

@@ -1,0 +1,82 @@
+#pragma once
+// Objective evaluations side by side: a long interval search evaluates its next trial
+// vectors at once on several threads, each with its own copy of the fit's working
+// storage, and takes the results in the order it would have made them.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/model/objective.hpp"
+
+namespace kin {
+
+// What an interval search needs of the objective to evaluate ahead of itself.
+class ObjectiveLanes {
+ public:
+  virtual ~ObjectiveLanes() = default;
+  // Threads the evaluations are spread over; 1 means the searches stay sequential.
+  virtual int threads() const = 0;
+  // Evaluates trials[0..n) side by side, results[k] that of trials[k]. The caller's own
+  // fit storage is not touched.
+  virtual void evaluate(Vector* trials, int n, Evaluation* results) = 0;
+  // The first n trials of the last batch count as evaluated by the caller's objective:
+  // NCOUNT grows by n, and the carried root-search state is that of the last of them
+  // that set one.
+  virtual void adopt(int n) = 0;
+  // Leaves the caller's working arrays as the evaluation of X, already counted by adopt,
+  // leaves them: X is evaluated once more on the caller's own storage, not counted again.
+  virtual void settle(Vector& X) = 0;
+};
+
+// Threads started once and kept until the pool ends; run(job) calls job(t) on each
+// thread t = 0 .. size()-1, thread 0 being the caller's, and returns when all are done.
+class ThreadPool {
+ public:
+  explicit ThreadPool(int threads);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+  int size() const { return static_cast<int>(workers_.size()) + 1; }
+  void run(const std::function<void(int)>& job);
+
+ private:
+  void work(int t);
+  std::vector<std::thread> workers_;
+  std::mutex m_;
+  std::condition_variable start_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  long generation_ = 0;
+  int busy_ = 0;
+  bool stop_ = false;
+};
+
+// The threads the machine offers, at least 1.
+int hardware_threads();
+
+// Lanes over a run's fit: each thread evaluates on its own copy of `fit`, taken when the
+// lanes are first used, with the run's objective `error`. Threads and copies are made
+// only when a search first evaluates ahead.
+class FitLanes : public ObjectiveLanes {
+ public:
+  using Error = Evaluation (*)(Vector& X, FitState& fs, RootTrace* trace);
+  FitLanes(FitState& fit, Error error, int threads = hardware_threads());
+  int threads() const override { return threads_; }
+  void evaluate(Vector* trials, int n, Evaluation* results) override;
+  void adopt(int n) override;
+  void settle(Vector& X) override;
+
+ private:
+  FitState& fit_;
+  Error error_;
+  int threads_;
+  std::unique_ptr<ThreadPool> pool_;
+  std::vector<FitState> copies_;
+  std::vector<double> fy2_;  // per trial of the last batch: the carried FY2, or the mark
+};
+
+}  // namespace kin
