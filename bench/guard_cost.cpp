@@ -6,9 +6,11 @@
 // the path's first steps are of that kind.
 //   guard_cost                 the first PROBE steps of every model's and parameter's path,
 //                              and SEARCH_GUARD evaluations at their rate
-//   guard_cost MODEL J [STEPS [NOBS]]  SEARCH_GUARD (or STEPS) steps of parameter J
-//                              (1-based) of MODEL on 100 (or NOBS) observations, timed
-//                              whole, past any stall
+//   guard_cost MODEL J [STEPS [NOBS [THREADS]]]  SEARCH_GUARD (or STEPS) steps of
+//                              parameter J (1-based) of MODEL on 100 (or NOBS)
+//                              observations, timed whole, past any stall, evaluated ahead
+//                              in batches on the machine's threads (or THREADS) as the
+//                              interval search does it; THREADS 1 is the sequential search
 
 #include <chrono>
 #include <cmath>
@@ -16,10 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/curves.hpp"
 #include "core/model/objective.hpp"
 #include "core/stats/confint.hpp"
+#include "core/stats/lanes.hpp"
 
 namespace kin {
 namespace {
@@ -63,6 +67,30 @@ Walked walk(Path& p, long count, bool stall) {
   return w;
 }
 
+// Steps 1 .. count as the interval search takes them when it evaluates ahead: batches of
+// AHEAD_PER_THREAD trials a thread, side by side.
+template <class M>
+Walked walk_ahead(Path& p, long count, int threads) {
+  Walked w;
+  FitLanes lanes(p.fs, &objective<M>, threads);
+  const int batch = AHEAD_PER_THREAD * threads;
+  std::vector<Vector> trials(static_cast<std::size_t>(batch));
+  std::vector<Evaluation> results(static_cast<std::size_t>(batch));
+  const auto start = std::chrono::steady_clock::now();
+  for (long k = 1; k <= count;) {
+    int b = 0;
+    for (; b < batch && k <= count; ++b, ++k) {
+      trials[b] = p.X;
+      trials[b][p.J] = p.best + static_cast<double>(k) * (COARSE_STEP * p.best);
+    }
+    lanes.evaluate(trials.data(), b, results.data());
+    lanes.adopt(b);
+    w.steps += b;
+  }
+  w.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return w;
+}
+
 template <class M>
 void probe(const char* name) {
   for (int J = 0; J < M::NP; ++J) {
@@ -77,14 +105,14 @@ void probe(const char* name) {
 }
 
 template <class M>
-void full(const char* name, int J, long steps, int nobs) {
+void full(const char* name, int J, long steps, int nobs, int threads) {
   Path p = path_of<M>(J, nobs);
   const SearchCounters before = search_counters();
-  const Walked w = walk<M>(p, steps, false);
+  const Walked w = threads > 1 ? walk_ahead<M>(p, steps, threads) : walk<M>(p, steps, false);
   const double s = w.seconds;
   const SearchCounters& after = search_counters();
-  std::printf("%-8s X(%d), %d observations: %.1f s for %ld evaluations (%.2f us each, %.1f FY per observation)\n",
-              name, J + 1, nobs, s, w.steps, s / static_cast<double>(w.steps) * 1e6, double(after.evaluations - before.evaluations) / double(after.searches - before.searches));
+  std::printf("%-8s X(%d), %d observations, %d threads: %.1f s for %ld evaluations (%.2f us each, %.1f FY per observation)\n",
+              name, J + 1, nobs, threads, s, w.steps, s / static_cast<double>(w.steps) * 1e6, double(after.evaluations - before.evaluations) / double(after.searches - before.searches));
 }
 
 template <class M>
@@ -92,7 +120,7 @@ void run(const char* name, int argc, char** argv) {
   if (argc < 3) return probe<M>(name);
   if (std::strcmp(argv[1], name) != 0) return;
   full<M>(name, std::atoi(argv[2]) - 1, argc > 3 ? std::atol(argv[3]) : SEARCH_GUARD,
-          argc > 4 ? std::atoi(argv[4]) : NOBS);
+          argc > 4 ? std::atoi(argv[4]) : NOBS, argc > 5 ? std::atoi(argv[5]) : hardware_threads());
 }
 
 }  // namespace

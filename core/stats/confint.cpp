@@ -11,10 +11,8 @@ namespace kin {
 namespace {
 
 constexpr const char* T1 = "(1X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
-// Steps a search goes one at a time before it evaluates ahead, and trials per thread in
-// one batch of the evaluation ahead.
+// Steps a search goes one at a time before it evaluates ahead.
 constexpr long SPECULATE_AFTER = 1000;
-constexpr int AHEAD_PER_THREAD = 32;
 
 constexpr const char* T2 = "(5X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
 

@@ -15,6 +15,11 @@
 
 namespace kin {
 
+// Trials a thread evaluates in one batch of a search evaluating ahead: a batch takes some
+// milliseconds, so that the threads' meeting at its end costs little on a loaded machine,
+// and a search that ends early in a batch wastes no more than that.
+inline constexpr int AHEAD_PER_THREAD = 128;
+
 // What an interval search needs of the objective to evaluate ahead of itself.
 class ObjectiveLanes {
  public:
