@@ -29,37 +29,57 @@ ThreadPool::~ThreadPool() {
   for (std::thread& w : workers_) w.join();
 }
 
-void ThreadPool::run(const std::function<void(int)>& job) {
+void ThreadPool::run(int count, const Job& job) {
+  // A run of more parts than next_ can hold goes in pieces.
+  constexpr int MOST = 0xffff;
+  for (int from = 0; from < count; from += MOST) {
+    const int n = count - from < MOST ? count - from : MOST;
+    const Job piece = [&](int t, int k) { job(t, from + k); };
+    run_piece(n, from == 0 && n == count ? job : piece);
+  }
+}
+
+void ThreadPool::run_piece(int count, const Job& job) {
+  std::uint32_t generation;
+  job_.store(&job);
+  left_.store(count);
   {
     std::lock_guard lock(m_);
-    job_ = &job;
-    busy_ = static_cast<int>(workers_.size());
-    ++generation_;
+    generation = ++generation_;
+    next_.store(static_cast<std::uint64_t>(generation) << 32 | static_cast<std::uint64_t>(count) << 16);
   }
   start_.notify_all();
-  job(0);
-  std::unique_lock lock(m_);
-  done_.wait(lock, [this] { return busy_ == 0; });
-  job_ = nullptr;
+  take(0, generation);
+  for (int spins = 0; left_.load() != 0; ++spins)
+    if (spins > 64) std::this_thread::yield();
+}
+
+void ThreadPool::take(int t, std::uint32_t generation) {
+  while (true) {
+    std::uint64_t n = next_.load();
+    // Generation, count and next part in one word: a thread still on an earlier run can
+    // take nothing of a later one, and the job is this run's for as long as a part it took
+    // is not done.
+    if (static_cast<std::uint32_t>(n >> 32) != generation) return;
+    const int count = static_cast<int>((n >> 16) & 0xffffu);
+    const int k = static_cast<int>(n & 0xffffu);
+    if (k >= count) return;
+    if (!next_.compare_exchange_weak(n, n + 1)) continue;
+    (*job_.load())(t, k);
+    left_.fetch_sub(1);
+  }
 }
 
 void ThreadPool::work(int t) {
-  long seen = 0;
+  std::uint32_t seen = 0;
   while (true) {
-    const std::function<void(int)>* job;
     {
       std::unique_lock lock(m_);
       start_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
-      job = job_;
     }
-    (*job)(t);
-    {
-      std::lock_guard lock(m_);
-      --busy_;
-    }
-    done_.notify_one();
+    take(t, seen);
   }
 }
 
@@ -77,18 +97,15 @@ void FitLanes::evaluate(Vector* trials, int n, Evaluation* results) {
     copies_.assign(static_cast<std::size_t>(threads_), fit_);
   }
   fy2_.assign(static_cast<std::size_t>(n), 0.0);
-  std::atomic<int> next{0};
   std::atomic<long> searches{0}, evaluations{0};
   const int chunks = (n + CHUNK - 1) / CHUNK;
-  const std::function<void(int)> job = [&](int t) {
+  const ThreadPool::Job job = [&](int t, int k) {
     FitState& fs = copies_[static_cast<std::size_t>(t)];
     const SearchCounters before = search_counters();
-    for (int k; (k = next.fetch_add(1)) < chunks;) {
-      for (int j = k * CHUNK; j < n && j < (k + 1) * CHUNK; ++j) {
-        fs.solver.FY2 = std::bit_cast<double>(UNSET);
-        results[j] = error_(trials[j], fs, nullptr);
-        fy2_[static_cast<std::size_t>(j)] = fs.solver.FY2;
-      }
+    for (int j = k * CHUNK; j < n && j < (k + 1) * CHUNK; ++j) {
+      fs.solver.FY2 = std::bit_cast<double>(UNSET);
+      results[j] = error_(trials[j], fs, nullptr);
+      fy2_[static_cast<std::size_t>(j)] = fs.solver.FY2;
     }
     // The root searches count where they ran; the caller's counters take them all.
     if (t != 0) {
@@ -96,7 +113,7 @@ void FitLanes::evaluate(Vector* trials, int n, Evaluation* results) {
       evaluations += search_counters().evaluations - before.evaluations;
     }
   };
-  pool_->run(job);
+  pool_->run(chunks, job);
   search_counters().searches += searches.load();
   search_counters().evaluations += evaluations.load();
 }

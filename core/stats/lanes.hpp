@@ -4,6 +4,7 @@
 // storage, and takes the results in the order it would have made them.
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -38,26 +39,36 @@ class ObjectiveLanes {
   virtual void settle(Vector& X) = 0;
 };
 
-// Threads started once and kept until the pool ends; run(job) calls job(t) on each
-// thread t = 0 .. size()-1, thread 0 being the caller's, and returns when all are done.
+// Threads started once and kept until the pool ends. run(count, job) calls job(t, k) for
+// k = 0 .. count-1, each k once, spread over the threads (t = 0 .. size()-1 is the
+// thread's number, 0 the caller's), and returns when all are done. The threads take the
+// next k as they come free and only those that took one are waited for: a thread the
+// machine has not scheduled yet delays nothing.
 class ThreadPool {
  public:
+  using Job = std::function<void(int t, int k)>;
   explicit ThreadPool(int threads);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
   int size() const { return static_cast<int>(workers_.size()) + 1; }
-  void run(const std::function<void(int)>& job);
+  void run(int count, const Job& job);
 
  private:
   void work(int t);
+  void run_piece(int count, const Job& job);  // count at most 0xffff
+  // Takes and does the parts of the run `generation` while there are any left.
+  void take(int t, std::uint32_t generation);
   std::vector<std::thread> workers_;
   std::mutex m_;
-  std::condition_variable start_, done_;
-  const std::function<void(int)>* job_ = nullptr;
-  long generation_ = 0;
-  int busy_ = 0;
+  std::condition_variable start_;
+  std::uint32_t generation_ = 0;  // of the latest run, under m_
   bool stop_ = false;
+  // The next part to take: the run's generation in the high half, then its count of
+  // parts and the next k, 16 bits each.
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<int> left_{0};  // parts of the run not yet done
+  std::atomic<const Job*> job_{nullptr};
 };
 
 // The threads the machine offers, at least 1.

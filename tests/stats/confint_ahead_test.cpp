@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "core/stats/confint.hpp"
 #include "core/stats/lanes.hpp"
@@ -25,11 +26,11 @@ using test::Harness;
 struct Pure {
   static inline double (*value)(double) = nullptr;
   static inline double fail_above = INFINITY;
-  static inline std::thread::id caller;
-  static inline std::atomic<long> elsewhere{0};
+  static inline const FitState* caller = nullptr;
+  static inline std::atomic<long> elsewhere{0};  // calls on other storage than the caller's
 
   static Evaluation error(Vector& X, FitState& fs, RootTrace*) {
-    if (std::this_thread::get_id() != caller) ++elsewhere;
+    if (&fs != caller) ++elsewhere;
     for (int J = 0; J < MAXPAR; ++J)
       if (X[J] < 0) X[J] = -X[J];
     fs.CALC[0] = X[0];
@@ -56,9 +57,9 @@ struct Outcome {
 Outcome run(double (*value)(double), long guard, double fail_above, int threads) {
   Pure::value = value;
   Pure::fail_above = fail_above;
-  Pure::caller = std::this_thread::get_id();
   Pure::elsewhere = 0;
   Harness h(1, 12, {1.0}, [](const Vector&, FitState&) { return 0.0; });
+  Pure::caller = &h.run.fit;
   FitLanes lanes(h.run.fit, &Pure::error, threads > 0 ? threads : 1);
   const IntervalFit fit{h.run.NP, h.run.X, h.run.fixed(), h.run.fit.NOBS, 0};
   const ObjectiveStatus s =
@@ -107,6 +108,26 @@ TEST(ConfintAhead, SameBoundsCountsAndArraysAsSequential) {
       EXPECT_EQ(ahead.CALC, plain.CALC);
       EXPECT_EQ(ahead.FY2, plain.FY2);
     }
+  }
+}
+
+// Runs back to back, some smaller than the pool, some much larger: every part is done
+// exactly once, in its own run, and the run returns only when all of them are.
+TEST(ThreadPool, EveryPartOnceInItsOwnRun) {
+  ThreadPool pool(4);
+  ASSERT_EQ(pool.size(), 4);
+  std::vector<std::atomic<int>> done(512);
+  for (int run = 0; run < 2000; ++run) {
+    const int count = run % 3 == 0 ? 2 : 1 + (run * 37) % 500;
+    for (auto& d : done) d = 0;
+    std::atomic<int> bad_thread{0};
+    pool.run(count, [&](int t, int k) {
+      if (t < 0 || t >= 4) ++bad_thread;
+      if (k % 7 == 0) std::this_thread::yield();
+      ++done[static_cast<std::size_t>(k)];
+    });
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(done[static_cast<std::size_t>(k)].load(), k < count ? 1 : 0) << run;
+    ASSERT_EQ(bad_thread, 0);
   }
 }
 
