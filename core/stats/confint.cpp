@@ -58,20 +58,22 @@ class Intervals {
     for (int I = 0; I < NP; ++I) {
       Vector XU = X_, XL = X_;
       if (fit_.fixed[I]) continue;
-      bool lower_found = true;
+      bool upper_found = true, lower_found = true;
       if (!perfect) {
-        upper(I, XU);
+        upper_found = upper(I, XU);
         lower_found = lower(I, XL);
       }  // a perfect fit: any change raises the RSS above 0, the interval is the point itself
+      // A bound at or below zero bounds nothing above the best fit: shown as not found too.
+      const bool upper_shown = upper_found && XU[I] > 0.0;
       if (!lower_found) {
         // Only the guard ends a downward search without a bound.
-        if (XU[I] > 0.0)
+        if (upper_shown)
           write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ','NO CONVERGENCE','  ',G12.4)",
                 {I + 1, X_[I], XU[I]});
         else
           write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ','NO CONVERGENCE','  ','NO CONVERGENCE')",
                 {I + 1, X_[I]});
-      } else if (XU[I] > 0.0) {
+      } else if (upper_shown) {
         write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ',G12.4)", {I + 1, X_[I], XL[I], XU[I]});
       } else {
         write(report_, "(1X,'     X(',I1,')   ',G12.4,'     ',G12.4,'    ','NO CONVERGENCE')",
@@ -184,16 +186,14 @@ class Intervals {
   };
 
   // Upper bound: tenths upwards until the critical RSS is reached or the objective stalls,
-  // then hundredths back down to the first trial at or below it.
-  void upper(int I, Vector& XU) {
+  // then hundredths back down to the first trial at or below it. False when the search
+  // found no bound: it stalled or met the guard.
+  bool upper(int I, Vector& XU) {
     const double x = X_[I];
     Coarse coarse{RSSCRIT_, guard_};
-    if (search(I, XU, T1, [x](double v) { return v + COARSE_STEP * x; }, coarse) != CROSSED) {
-      XU[I] = -1.0;  // the mark of a failed upper search
-      return;
-    }
+    if (search(I, XU, T1, [x](double v) { return v + COARSE_STEP * x; }, coarse) != CROSSED) return false;
     Fine fine{RSSCRIT_, guard_};
-    if (search(I, XU, T2, [x](double v) { return v - FINE_STEP * x; }, fine) == GUARDED) XU[I] = -1.0;
+    return search(I, XU, T2, [x](double v) { return v - FINE_STEP * x; }, fine) != GUARDED;
   }
 
   // Lower bound: tenths downwards, hundredths near zero, then hundredths back up. False
