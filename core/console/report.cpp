@@ -13,58 +13,58 @@
 
 namespace kin {
 
-int SIMKIN(double S0, double X0, const Vector& X, double& RATE) {
+Regime SIMKIN(double S0, double X0, const Vector& X, double& RATE) {
   const double KS = X[0], YLD = X[1], Umax = X[2];
   const double TEN = 10.0;
   if (YLD == 0) {
     // No yield: only the substrate tests can decide.
-    if (S0 >= TEN * KS) return 3;
+    if (S0 >= TEN * KS) return Regime::Logarithmic;
     if (KS >= TEN * S0 && KS != 0) {
       RATE = Umax / KS;
-      return 4;
+      return Regime::Logistic;
     }
-    return 9;
+    return Regime::None;
   }
   const double XS = X0 / YLD;
   if (S0 >= TEN * KS && XS >= TEN * S0) {
     RATE = Umax * XS;
-    return 0;
+    return Regime::ZeroOrder;
   }
   if (KS >= TEN * S0 && XS >= TEN * S0 && KS != 0) {
     RATE = Umax * XS / KS;
-    return 1;
+    return Regime::FirstOrder;
   }
   if (XS >= TEN * S0) {
     RATE = Umax * XS;
-    return 2;
+    return Regime::MichaelisSolkar;
   }
-  if (S0 >= TEN * KS) return 3;
+  if (S0 >= TEN * KS) return Regime::Logarithmic;
   if (KS >= TEN * S0 && KS != 0) {
     RATE = Umax / KS;
-    return 4;
+    return Regime::Logistic;
   }
-  return 9;
+  return Regime::None;
 }
 
-void write_regime_note(OutUnit& report, int KIND, double RATE) {
+void write_regime_note(OutUnit& report, Regime KIND, double RATE) {
   switch (KIND) {
-    case 0:
+    case Regime::ZeroOrder:
       write(report, "(2/,5X,'MAY BE MODELLED BY ZERO ORDER KINETICS:',2/,15X,'S=SO-Ko*T                 WHERE Ko ~ ',G12.4,/)",
             {RATE});
       break;
-    case 1:
+    case Regime::FirstOrder:
       write(report, "(2/,5X,'MAY BE MODELLED BY FIRST ORDER KINETICS:',2/,15X,'S=SO EXP(-K1*T)           WHERE K1 ~ ',G12.4,/)",
             {RATE});
       break;
-    case 2:
+    case Regime::MichaelisSolkar:
       write(report,
             "(2/,5X,'MAY BE MODELLED BY MICHAELIS SOLKAR KINETICS:',2/,15X,'KS*LN(S/SO)+S-SO=Umax*T   WHERE Umax ~ ',G12.4,/)",
             {RATE});
       break;
-    case 3:
+    case Regime::Logarithmic:
       write(report, "(2/,5X,'MAY BE MODELLED BY LOGARITHMIC KINETICS:',2/,15X,'S=SO+(XO/YLD)*(1-EXP(UMAX*T))',/)");
       break;
-    case 4:
+    case Regime::Logistic:
       write(report,
             "(2/,5X,'MAY BE MODELLED BY LOGISTIC KINETICS:',2/,10X,'               SO+XO/YLD',/,10X,"
             "'S = -----------------------------------   WHERE K2 ~',G12.4,/,10X,"
@@ -133,12 +133,12 @@ void write_report(const RunState& run, Console& con) {
   write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.search.value});
   if (v.regime_note) {
     double RATE = 0.0;
-    const int KIND = SIMKIN(run.fit.S0, run.fit.C2, best, RATE);
+    const Regime KIND = SIMKIN(run.fit.S0, run.fit.C2, best, RATE);
     write_regime_note(report, KIND, RATE);
   }
   // The report's evaluations work on a copy: the run's data stay as they were.
   FitState fit = run.fit;
-  FestimState festim = run.festim;
+  FestimState festim;  // FESTIM is called once a run: its weights start at zero
   RunObjective objective(v, fit, con);
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
   const IntervalFit interval_fit{run.NP, best, run.fixed(), fit.NOBS, fit.IDEBUG};

@@ -11,14 +11,17 @@
 
 namespace kin {
 
-// SIMKIN: which limiting regime the fitted VARSO parameters fall into. Returns KIND and
-// sets RATE for the kinds that carry a value. With a zero YLD the biomass expressed as
+// The limiting regimes of VARSO's model, with the kinetics each may be modelled by.
+enum class Regime { ZeroOrder, FirstOrder, MichaelisSolkar, Logarithmic, Logistic, None };
+
+// SIMKIN: which limiting regime the fitted VARSO parameters fall into. Returns it and
+// sets RATE for the regimes that carry a value. With a zero YLD the biomass expressed as
 // substrate is unbounded, with a zero KS the first-order and logistic rates are: the
 // tests that need them are skipped and no note carries an infinite rate.
-int SIMKIN(double S0, double X0, const Vector& X, double& RATE);
+Regime SIMKIN(double S0, double X0, const Vector& X, double& RATE);
 
-// The regime note for KIND 0 to 4 (nothing for 9).
-void write_regime_note(OutUnit& report, int KIND, double RATE);
+// The regime's note (nothing for Regime::None).
+void write_regime_note(OutUnit& report, Regime KIND, double RATE);
 
 // The time-unit label of the residual table; a letter none of the eight reads HOURS,
 // since the fit then used the times unconverted, as hours.

@@ -24,26 +24,26 @@ TEST(Simkin, FirstTestThatHoldsDecides) {
   struct Case {
     const char* what;
     double S0, X0, KS, YLD, Umax;
-    int KIND;
+    Regime KIND;
     double RATE;  // NAN where no value is set
   };
   const Case cases[] = {
-      {"zero order, Ko ~ 40", 10, 100, 1, 0.5, 0.2, 0, 40.0},
-      {"first order, K1 ~ Umax 60/100", 5, 30, 100, 0.5, 0.2, 1, 0.2 * 60 / 100},
-      {"Michaelis type, Umax ~ Umax XS", 10, 100, 5, 0.5, 0.2, 2, 0.2 * 200},
-      {"logarithmic", 100, 10, 5, 0.5, 0.2, 3, NAN},
-      {"logistic, K2 ~ Umax/KS", 5, 1, 100, 0.5, 0.2, 4, 0.2 / 100},
-      {"none", 100, 10, 50, 0.5, 0.2, 9, NAN},
-      {"boundaries count: S0 = 10 KS and XS = 10 S0", 10, 50, 1, 0.5, 0.3, 0, 0.3 * 100},
-      {"zero YLD: only the substrate tests, logarithmic", 100, 10, 5, 0, 0.2, 3, NAN},
-      {"zero YLD: logistic", 5, 10, 100, 0, 0.2, 4, 0.2 / 100},
-      {"zero YLD: none", 100, 10, 50, 0, 0.2, 9, NAN},
-      {"zero KS: saturated, zero order", 10, 100, 0, 0.5, 0.2, 0, 40.0},
-      {"zero KS, little biomass: logarithmic", 10, 1, 0, 0.5, 0.2, 3, NAN},
+      {"zero order, Ko ~ 40", 10, 100, 1, 0.5, 0.2, Regime::ZeroOrder, 40.0},
+      {"first order, K1 ~ Umax 60/100", 5, 30, 100, 0.5, 0.2, Regime::FirstOrder, 0.2 * 60 / 100},
+      {"Michaelis type, Umax ~ Umax XS", 10, 100, 5, 0.5, 0.2, Regime::MichaelisSolkar, 0.2 * 200},
+      {"logarithmic", 100, 10, 5, 0.5, 0.2, Regime::Logarithmic, NAN},
+      {"logistic, K2 ~ Umax/KS", 5, 1, 100, 0.5, 0.2, Regime::Logistic, 0.2 / 100},
+      {"none", 100, 10, 50, 0.5, 0.2, Regime::None, NAN},
+      {"boundaries count: S0 = 10 KS and XS = 10 S0", 10, 50, 1, 0.5, 0.3, Regime::ZeroOrder, 0.3 * 100},
+      {"zero YLD: only the substrate tests, logarithmic", 100, 10, 5, 0, 0.2, Regime::Logarithmic, NAN},
+      {"zero YLD: logistic", 5, 10, 100, 0, 0.2, Regime::Logistic, 0.2 / 100},
+      {"zero YLD: none", 100, 10, 50, 0, 0.2, Regime::None, NAN},
+      {"zero KS: saturated, zero order", 10, 100, 0, 0.5, 0.2, Regime::ZeroOrder, 40.0},
+      {"zero KS, little biomass: logarithmic", 10, 1, 0, 0.5, 0.2, Regime::Logarithmic, NAN},
   };
   for (const Case& c : cases) {
     double RATE = -7.0;  // untouched where no value is set
-    const int KIND = SIMKIN(c.S0, c.X0, Vector{c.KS, c.YLD, c.Umax}, RATE);
+    const Regime KIND = SIMKIN(c.S0, c.X0, Vector{c.KS, c.YLD, c.Umax}, RATE);
     EXPECT_EQ(KIND, c.KIND) << c.what;
     if (std::isnan(c.RATE))
       EXPECT_EQ(RATE, -7.0) << c.what;
@@ -54,33 +54,33 @@ TEST(Simkin, FirstTestThatHoldsDecides) {
 
 TEST(Simkin, NotesOfEachKind) {
   struct Case {
-    int KIND;
+    Regime KIND;
     double RATE;
     std::string text;
   };
   const Case cases[] = {
-      {0, 40.0,
+      {Regime::ZeroOrder, 40.0,
        records({"", "", "     MAY BE MODELLED BY ZERO ORDER KINETICS:", "",
                 "               S=SO-Ko*T                 WHERE Ko ~    40.00    ", ""})},
-      {1, 0.12,
+      {Regime::FirstOrder, 0.12,
        records({"", "", "     MAY BE MODELLED BY FIRST ORDER KINETICS:", "",
                 "               S=SO EXP(-K1*T)           WHERE K1 ~   0.1200    ", ""})},
-      {2, 40.0,
+      {Regime::MichaelisSolkar, 40.0,
        records({"", "", "     MAY BE MODELLED BY MICHAELIS SOLKAR KINETICS:", "",
                 "               KS*LN(S/SO)+S-SO=Umax*T   WHERE Umax ~    40.00    ", ""})},
-      {3, 123.0,
+      {Regime::Logarithmic, 123.0,
        records({"", "", "     MAY BE MODELLED BY LOGARITHMIC KINETICS:", "",
                 "               S=SO+(XO/YLD)*(1-EXP(UMAX*T))", ""})},
-      {4, 0.002,
+      {Regime::Logistic, 0.002,
        records({"", "", "     MAY BE MODELLED BY LOGISTIC KINETICS:", "", "                         SO+XO/YLD",
                 "          S = -----------------------------------   WHERE K2 ~  0.2000E-02",
                 "               1+((XO/YLD)/SO)*EXP(K2*(SO+XO/Y)*T)", ""})},
-      {9, 1.0, ""},
+      {Regime::None, 1.0, ""},
   };
   for (const Case& c : cases) {
     BufferUnit report;
     write_regime_note(report, c.KIND, c.RATE);
-    EXPECT_EQ(report.text(), c.text) << "KIND " << c.KIND;
+    EXPECT_EQ(report.text(), c.text) << "KIND " << static_cast<int>(c.KIND);
   }
 }
 
