@@ -134,137 +134,143 @@ constexpr Selection SELECT_SOLKAR[] = {
 }  // namespace
 
 const Variant VARSO = {
-    VARSO_FILE,
-    " VARSO ",
-    {"   ESTIMATOR OF VARSO KINETIC PARAMETERS    ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
-    "(2/,1X,'                       V A R S O',/,1X,4X,60('-'))",
-    SCREEN_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
-             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
-             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4"),
-    SCREEN_C2, SELECT_VARSO,
-    REPORT_TITLE("'            O F   V A R S O   P A R A M E T E R S'"),
-    REPORT_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
-             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
-             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_VARSO),
-    REPORT_C2,
-    OPTIMIZED_3(" KS= ", "   YLD= ", "   Umax= "),
-    true,
-    model_ops<Varso>(),
+    .file = VARSO_FILE,
+    .banner_word = " VARSO ",
+    .banner_lines = {"   ESTIMATOR OF VARSO KINETIC PARAMETERS    ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
+    .title_format = "(2/,1X,'                       V A R S O',/,1X,4X,60('-'))",
+    .screen_format = SCREEN_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
+                 "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+                 "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4"),
+    .screen_items = SCREEN_C2,
+    .selections = SELECT_VARSO,
+    .report_title_format = REPORT_TITLE("'            O F   V A R S O   P A R A M E T E R S'"),
+    .report_settings_format = REPORT_4(L_X0, "1X,' 6)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4",
+                 "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+                 "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_VARSO),
+    .report_items = REPORT_C2,
+    .optimized_format = OPTIMIZED_3(" KS= ", "   YLD= ", "   Umax= "),
+    .regime_note = true,
+    .model = model_ops<Varso>(),
 };
 
 const Variant BRELKAN = {
-    BRELKAN_FILE,
-    "BRELKAN",
-    {"  ESTIMATOR OF BRELKAN KINETIC PARAMETERS   ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
-    "(2/,1X,'                    B R E L K A N',/,1X,4X,60('-'))",
-    SCREEN_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
-             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
-             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE(1/HR)   :  ',G12.4"),
-    SCREEN_C2, SELECT_BRELKAN,
-    REPORT_TITLE("'          O F   B R E L K A N  P A R A M E T E R S'"),
-    REPORT_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
-             "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
-             "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_TYPE),
-    REPORT_C2,
-    OPTIMIZED_3(" KC= ", "   YLD= ", "   Umax= "),
-    false,
-    model_ops<Brelkan>(),
+    .file = BRELKAN_FILE,
+    .banner_word = "BRELKAN",
+    .banner_lines = {"  ESTIMATOR OF BRELKAN KINETIC PARAMETERS   ", B_BLANK, B_BASED, B_SIMPLEX, B_BISQUARE, B_BLANK},
+    .title_format = "(2/,1X,'                    B R E L K A N',/,1X,4X,60('-'))",
+    .screen_format = SCREEN_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
+                 "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+                 "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE(1/HR)   :  ',G12.4"),
+    .screen_items = SCREEN_C2,
+    .selections = SELECT_BRELKAN,
+    .report_title_format = REPORT_TITLE("'          O F   B R E L K A N  P A R A M E T E R S'"),
+    .report_settings_format = REPORT_4(L_X0, "1X,' 6)  THE BRELKAN SATURATION COEFF.(-)         :  ',G12.4",
+                 "1X,' 7)  THE MICROBIAL YIELD COEFFICIENT (MG/MG)  :  ',G12.4",
+                 "1X,' 8)  THE MAXIMUM SPECIFIC GROWTH RATE (1/HR)  :  ',G12.4", W_TYPE),
+    .report_items = REPORT_C2,
+    .optimized_format = OPTIMIZED_3(" KC= ", "   YLD= ", "   Umax= "),
+    .regime_note = false,
+    .model = model_ops<Brelkan>(),
 };
 
 const Variant QUERVAL = {
-    QUERVAL_FILE,
-    "QUERVAL",
-    {"    ESTIMATOR OF KINETIC PARAMETERS         ", "      FOR UNCOMPETITIVE INHIBITION          ", B_BASED,
-     B_SIMPLEX, B_BISQUARE, B_BLANK},
-    "(2/,1X,'                    Q U E R V A L',/,1X,4X,60('-'))",
-    SCREEN_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
-             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
-             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
-    SCREEN_C2, SELECT_QUERVAL,
-    REPORT_TITLE("'          O F   Q U E R V A L  P A R A M E T E R S'"),
-    REPORT_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
-             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
-             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
-    REPORT_C2,
-    OPTIMIZED_3(" KU= ", "   KM= ", "   VM= "),
-    false,
-    model_ops<Querval>(),
+    .file = QUERVAL_FILE,
+    .banner_word = "QUERVAL",
+    .banner_lines = {"    ESTIMATOR OF KINETIC PARAMETERS         ", "      FOR UNCOMPETITIVE INHIBITION          ", B_BASED,
+         B_SIMPLEX, B_BISQUARE, B_BLANK},
+    .title_format = "(2/,1X,'                    Q U E R V A L',/,1X,4X,60('-'))",
+    .screen_format = SCREEN_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
+                 "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+                 "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
+    .screen_items = SCREEN_C2,
+    .selections = SELECT_QUERVAL,
+    .report_title_format = REPORT_TITLE("'          O F   Q U E R V A L  P A R A M E T E R S'"),
+    .report_settings_format = REPORT_4(L_CI, "1X,' 6)  THE UNCOMPETITIVE INHIBITION CNST. (MG/L):  ',G12.4",
+                 "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+                 "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
+    .report_items = REPORT_C2,
+    .optimized_format = OPTIMIZED_3(" KU= ", "   KM= ", "   VM= "),
+    .regime_note = false,
+    .model = model_ops<Querval>(),
 };
 
 const Variant FADRIEL = {
-    FADRIEL_FILE,
-    "FADRIEL",
-    {"    ESTIMATOR OF KINETIC PARAMETERS         ", "       FOR COMPETITIVE INHIBITION           ", B_BASED,
-     B_SIMPLEX, B_BISQUARE, B_BLANK},
-    "(2/,1X,'                    F A D R I E L',/,1X,4X,60('-'))",
-    SCREEN_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
-             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
-             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
-    SCREEN_C2, SELECT_FADRIEL,
-    REPORT_TITLE("'          O F   F A D R I E L  P A R A M E T E R S'"),
-    REPORT_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
-             "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
-             "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
-    REPORT_C2,
-    OPTIMIZED_3(" KC= ", "   KM= ", "   VM= "),
-    false,
-    model_ops<Fadriel>(),
+    .file = FADRIEL_FILE,
+    .banner_word = "FADRIEL",
+    .banner_lines = {"    ESTIMATOR OF KINETIC PARAMETERS         ", "       FOR COMPETITIVE INHIBITION           ", B_BASED,
+         B_SIMPLEX, B_BISQUARE, B_BLANK},
+    .title_format = "(2/,1X,'                    F A D R I E L',/,1X,4X,60('-'))",
+    .screen_format = SCREEN_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
+                 "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+                 "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4"),
+    .screen_items = SCREEN_C2,
+    .selections = SELECT_FADRIEL,
+    .report_title_format = REPORT_TITLE("'          O F   F A D R I E L  P A R A M E T E R S'"),
+    .report_settings_format = REPORT_4(L_CI, "1X,' 6)  THE COMPETITIVE INHIBITION CONST. (MG/L) :  ',G12.4",
+                 "1X,' 7)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4",
+                 "1X,' 8)  THE LIMITING RATE (1/HR)                 :  ',G12.4", W_TYPE),
+    .report_items = REPORT_C2,
+    .optimized_format = OPTIMIZED_3(" KC= ", "   KM= ", "   VM= "),
+    .regime_note = false,
+    .model = model_ops<Fadriel>(),
 };
 
 const Variant PIVRAXEN = {
-    PIVRAXEN_FILE,
-    "PIVRAXEN",
-    {"  ESTIMATOR OF SUBSTRATE INHIBITION KINETIC ", "               PARAMETERS                   ", B_BASED,
-     B_SIMPLEX, B_BISQUARE, B_BLANK},
-    "(2/,1X,'                 P I V R A X E N',/,1X,4X,60('-'))",
-    "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",/," L_S0 ",2/," L_GUESSES ",/,"
-    "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
-    "1X,' 6)  THE SUBSTRATE INHIBITION CONSTANT (MG/L) :  ',G12.4,/,"
-    "1X,' 7)  THE LIMITING RATE (1/HR)                 :  ',G12.4,2/,"
-    "1X,' 8)  VIEW THE EXISTING DATA SET ',/,"
-    "1X,' 9)  TIME UNITS ((S)ec (M)in (H)ours (D)ays   :  ',A1,/,"
-    "1X,'10)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"
-    "1X,'11)  BISQUARE WEIGHTING IN FITTING (Y OR N)   :  ',A1,/,"
-    "1X,'12)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
-    SCREEN_PIV, SELECT_PIVRAXEN,
-    REPORT_TITLE("'          O F   P I V R A X E N  P A R A M E T E R S'"),
-    REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
-    "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
-    "1X,' 6)  THE SUBSTRATE INHIBITION CONSTANT (MG/L) :  ',G12.4,/,"
-    "1X,' 7)  THE LIMITING RATE (1/HR)                 :  ',G12.4,/,"
-    "1X,' 8)  TYPE OF WEIGHTING ((B)ISQUARE OR (N)ONE) :  ',A1,3/)",
-    REPORT_PIV,
-    OPTIMIZED_3(" KM= ", "   KI= ", "   VM= "),
-    false,
-    model_ops<Pivraxen>(),
+    .file = PIVRAXEN_FILE,
+    .banner_word = "PIVRAXEN",
+    .banner_lines = {"  ESTIMATOR OF SUBSTRATE INHIBITION KINETIC ", "               PARAMETERS                   ", B_BASED,
+         B_SIMPLEX, B_BISQUARE, B_BLANK},
+    .title_format = "(2/,1X,'                 P I V R A X E N',/,1X,4X,60('-'))",
+    .screen_format = "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",/," L_S0 ",2/," L_GUESSES ",/,"
+        "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
+        "1X,' 6)  THE SUBSTRATE INHIBITION CONSTANT (MG/L) :  ',G12.4,/,"
+        "1X,' 7)  THE LIMITING RATE (1/HR)                 :  ',G12.4,2/,"
+        "1X,' 8)  VIEW THE EXISTING DATA SET ',/,"
+        "1X,' 9)  TIME UNITS ((S)ec (M)in (H)ours (D)ays   :  ',A1,/,"
+        "1X,'10)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"
+        "1X,'11)  BISQUARE WEIGHTING IN FITTING (Y OR N)   :  ',A1,/,"
+        "1X,'12)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
+    .screen_items = SCREEN_PIV,
+    .selections = SELECT_PIVRAXEN,
+    .report_title_format = REPORT_TITLE("'          O F   P I V R A X E N  P A R A M E T E R S'"),
+    .report_settings_format = REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
+        "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
+        "1X,' 6)  THE SUBSTRATE INHIBITION CONSTANT (MG/L) :  ',G12.4,/,"
+        "1X,' 7)  THE LIMITING RATE (1/HR)                 :  ',G12.4,/,"
+        "1X,' 8)  TYPE OF WEIGHTING ((B)ISQUARE OR (N)ONE) :  ',A1,3/)",
+    .report_items = REPORT_PIV,
+    .optimized_format = OPTIMIZED_3(" KM= ", "   KI= ", "   VM= "),
+    .regime_note = false,
+    .model = model_ops<Pivraxen>(),
 };
 
 const Variant SOLKAR = {
-    SOLKAR_FILE,
-    "SOLKAR ",
-    {"   ESTIMATOR OF MICHAELIS SOLKAR KINETIC    ", "               PARAMETERS                   ", B_BLANK,
-     B_BLANK, "  BASED ON SIMPLEX OPTIMIZATION OF A LEAST  ", "    SQUARES FIT WITH BISQUARED WEIGHTING    "},
-    "(2/,1X,'                     S O L K A R',/,1X,4X,60('-'))",
-    "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",2/," L_S0 ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
-    "1X,' 5)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4,/,"
-    "1X,' 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ',G12.4,2/,"
-    "1X,'                  INPUT OUTPUT',/,"
-    "1X,'                  ------------',/,"
-    "1X,' 7)  VIEW THE EXISTING DATA SET  ',/,"
-    "1X,' 8)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"
-    "1X,' 9)  TYPE OF WEIGHTING (B)ISQUARE OR (N)ONE   :  ',A1,/,"
-    "1X,'10)  TIME UNITS (S)ec (M)in (H)ours (D)ays    :  ',A1,/,"
-    "1X,'11)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
-    SCREEN_SOL, SELECT_SOLKAR,
-    REPORT_TITLE("'O F  M I C H A E L I S   S O L K A R ',1X,'P A R A M E T E R S'"),
-    REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
-    "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
-    "1X,' 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ',G12.4,/,"
-    "1X,' 7)  TYPE OF WEIGHTING                        :  ',A1,3/)",
-    REPORT_SOL,
-    "(/,1X,'  OPTIMIZED PARAMETER ESTIMATES:',2/,1X,' KS= ',G12.4,'   Umax= ',G12.4)",
-    false,
-    model_ops<Solkar>(),
+    .file = SOLKAR_FILE,
+    .banner_word = "SOLKAR ",
+    .banner_lines = {"   ESTIMATOR OF MICHAELIS SOLKAR KINETIC    ", "               PARAMETERS                   ", B_BLANK,
+         B_BLANK, "  BASED ON SIMPLEX OPTIMIZATION OF A LEAST  ", "    SQUARES FIT WITH BISQUARED WEIGHTING    "},
+    .title_format = "(2/,1X,'                     S O L K A R',/,1X,4X,60('-'))",
+    .screen_format = "(" SCREEN_HEAD L_NOBS ",/," L_NP ",/," L_NVAR ",2/," L_S0 ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
+        "1X,' 5)  THE HALF SATURATION CONSTANT (MG/L)      :  ',G12.4,/,"
+        "1X,' 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ',G12.4,2/,"
+        "1X,'                  INPUT OUTPUT',/,"
+        "1X,'                  ------------',/,"
+        "1X,' 7)  VIEW THE EXISTING DATA SET  ',/,"
+        "1X,' 8)  ENTER NEW DATA POINTS (NOTE: UPDATE (1))',/,"
+        "1X,' 9)  TYPE OF WEIGHTING (B)ISQUARE OR (N)ONE   :  ',A1,/,"
+        "1X,'10)  TIME UNITS (S)ec (M)in (H)ours (D)ays    :  ',A1,/,"
+        "1X,'11)  DEBUG LEVEL OF OUTPUT (Y OR N)           :  ',A1,/," L_SAVE ",/)",
+    .screen_items = SCREEN_SOL,
+    .selections = SELECT_SOLKAR,
+    .report_title_format = REPORT_TITLE("'O F  M I C H A E L I S   S O L K A R ',1X,'P A R A M E T E R S'"),
+    .report_settings_format = REPORT_HEAD ",2/," L_GUESSES ",/," L_GUESSES_RULE ",/,"
+        "1X,' 5)  THE MICHAELIS CONSTANT (MG/L)            :  ',G12.4,/,"
+        "1X,' 6)  THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR)) :  ',G12.4,/,"
+        "1X,' 7)  TYPE OF WEIGHTING                        :  ',A1,3/)",
+    .report_items = REPORT_SOL,
+    .optimized_format = "(/,1X,'  OPTIMIZED PARAMETER ESTIMATES:',2/,1X,' KS= ',G12.4,'   Umax= ',G12.4)",
+    .regime_note = false,
+    .model = model_ops<Solkar>(),
 };
 
 }  // namespace kin
