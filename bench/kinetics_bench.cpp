@@ -157,7 +157,8 @@ void BM_CONFINT(benchmark::State& state, const Example* e) {
     RunObjective objective(run.variant, run.fit, con);
     const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
     state.ResumeTiming();
-    CONFINT(fit, objective.function(), run.festim, report, screen);
+    FestimState festim;
+    CONFINT(fit, objective.function(), festim, report, screen);
     benchmark::DoNotOptimize(report.text().size());
   }
 }

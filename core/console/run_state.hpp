@@ -7,7 +7,6 @@
 
 #include "core/fit/simplex.hpp"
 #include "core/model/state.hpp"
-#include "core/stats/festim.hpp"
 
 namespace kin {
 
@@ -28,7 +27,6 @@ struct RunState {
   std::array<double, 3> GUESS{};  // the initial guesses as typed, for the report
 
   SimplexResult search;  // the best vertex and its value after the search
-  FestimState festim;    // FESTIM's interpolation weights, kept between calls
 
   std::array<bool, MAXPAR> fixed() const {
     std::array<bool, MAXPAR> f{};

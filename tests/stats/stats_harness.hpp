@@ -57,8 +57,9 @@ struct Harness {
   Harness& operator=(const Harness&) = delete;
 
   ObjectiveStatus confint(const ConfintOptions& options = {}) {
+    FestimState festim;
     const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
-    return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, nullptr); }, run.festim, report,
+    return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, nullptr); }, festim, report,
                    screen, options);
   }
   ObjectiveStatus twenty() { return TWENTY(variant.model, run.fit, run.X, run.TFAC, nullptr, report); }
