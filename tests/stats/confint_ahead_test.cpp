@@ -62,8 +62,9 @@ Outcome run(double (*value)(double), long guard, double fail_above, int threads)
   Pure::caller = &h.run.fit;
   FitLanes lanes(h.run.fit, &Pure::error, threads > 0 ? threads : 1);
   const IntervalFit fit{h.run.NP, h.run.X, h.run.fixed(), h.run.fit.NOBS, 0};
+  FestimState festim;
   const ObjectiveStatus s =
-      CONFINT(fit, [&](Vector& X) { return Pure::error(X, h.run.fit, nullptr); }, h.run.festim, h.report, h.screen,
+      CONFINT(fit, [&](Vector& X) { return Pure::error(X, h.run.fit, nullptr); }, festim, h.report, h.screen,
               {guard, threads > 0 ? &lanes : nullptr});
   return {h.report.text(), s.unconverged_observation, h.run.fit.NCOUNT, h.run.fit.RES, h.run.fit.CALC,
           std::bit_cast<std::uint64_t>(h.run.fit.solver.FY2)};
