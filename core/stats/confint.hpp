@@ -16,8 +16,11 @@ namespace kin {
 // would then practically run for ever; this guard ends one search after so many objective
 // evaluations and reports that bound as NO CONVERGENCE. Crossings have been met up to about
 // 304,000 times a best-fit value (three million coarse steps), and all of them must give
-// their numbers: ten million evaluations cut none of those. They take six to eight minutes
-// at 100 observations, about one at 15.
+// their numbers: ten million evaluations cut none of those. One at a time they take six to
+// eight minutes at 100 observations, about one at 15; a search past its first thousand
+// steps evaluates ahead on the machine's threads (ConfintOptions::lanes), and ten million
+// then take under a minute at 100 observations on 15 threads (52 s measured on a loaded
+// machine), about four minutes on two.
 inline constexpr long SEARCH_GUARD = 10'000'000;
 
 class ObjectiveLanes;
