@@ -1,0 +1,341 @@
+// The analysis's optimum checked against an independent minimisation of the same
+// objective on seeded noisy curves of every model.
+//
+// Nothing here shares code with the analysis's solver: S(t) comes from a bracketing
+// solve (TOMS 748, long double) of the integrated rate equation as written out below, in
+// y = ln(S/S0); the minimiser is Ceres' general Problem with central-difference
+// derivatives, in log-parameters, started from the truth, from points around it and from
+// the analysis's own optimum, keeping the best.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <boost/math/tools/toms748_solve.hpp>
+#include <ceres/ceres.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/generated.hpp"
+
+namespace ka = kin::analysis;
+using ka::testing::generated;
+using ka::testing::times;
+
+namespace {
+
+using Real = long double;
+
+// The integrated rate equation of each model as F(S) = 0, F decreasing in S with
+// F(S0) = -rate t, written in y = ln(S/S0) <= 0 (ln(S0/S) = -y, S0 - S = -S0 expm1(y)).
+Real zero_function(const std::string& model, const double* p, Real s0, Real second, Real t, Real y) {
+  const Real L = -y;                        // ln(S0/S)
+  const Real used = -s0 * std::expm1(y);    // S0 - S
+  if (model == "solkar") return p[0] * L + used - p[1] * t;
+  if (model == "pivraxen") {
+    // (S0^2 - S^2)/(2 KI) = used (S0 + S)/(2 KI)
+    const Real S = s0 * std::exp(y);
+    return p[0] * L + used + used * (s0 + S) / (2 * Real(p[1])) - p[2] * t;
+  }
+  if (model == "querval") return p[1] * L + (1 + second / p[0]) * used - p[2] * t;
+  if (model == "fadriel") return p[1] * (1 + second / p[0]) * L + used - p[2] * t;
+  // Growth: biomass X = X0 + YLD (S0 - S), ln(X/X0) = log1p(YLD (S0 - S)/X0).
+  const Real lx = std::log1p(p[1] * used / second);
+  if (model == "brelkan") return lx + Real(p[0]) * p[1] * L - p[2] * t;
+  // varso: Umax t = (1 + Q) ln(X/X0) + Q ln(S0/S), Q = KS YLD/(X0 + YLD S0).
+  const Real Q = Real(p[0]) * p[1] / (second + Real(p[1]) * s0);
+  return (1 + Q) * lx + Q * L - p[2] * t;
+}
+
+// The model concentration at time t: the root of F in (0, S0], 0 when the substrate is
+// used up before t (no sign change above S0 e^-11000).
+double concentration(const std::string& model, const double* p, double s0, double second, double t) {
+  auto f = [&](Real y) { return zero_function(model, p, s0, second, t, y); };
+  const Real hi = 0, lo = -11000;
+  const Real fhi = f(hi), flo = f(lo);
+  if (!(fhi < 0)) return s0;
+  if (!(flo > 0)) return 0;
+  std::uintmax_t iterations = 300;
+  const auto root = boost::math::tools::toms748_solve(f, lo, hi, flo, fhi,
+                                                      boost::math::tools::eps_tolerance<Real>(62), iterations);
+  const Real y = (root.first + root.second) / 2;
+  return static_cast<double>(s0 * std::exp(y));
+}
+
+// One case: curves, the parameters each curve takes (shared, or one per curve) and the
+// weighting. theta is the free log-parameters in the analysis's order: the model's
+// parameters in turn, a per-curve one once per curve.
+struct Case {
+  std::string name;
+  std::string model;
+  std::vector<ka::Curve> curves;
+  std::vector<bool> shared;  // empty: all shared
+  ka::Weighting weighting = ka::Weighting::none;
+  std::vector<double> truth;  // per model parameter
+  bool determined = true;     // the data fix every parameter
+
+  int np() const { return static_cast<int>(truth.size()); }
+  bool is_shared(int j) const { return shared.empty() || shared[j]; }
+  int nfree() const {
+    int n = 0;
+    for (int j = 0; j < np(); ++j) n += is_shared(j) ? 1 : static_cast<int>(curves.size());
+    return n;
+  }
+  // The natural parameters of curve k.
+  std::vector<double> parameters(const double* theta, std::size_t k) const {
+    std::vector<double> p(np());
+    int s = 0;
+    for (int j = 0; j < np(); ++j) {
+      if (is_shared(j)) {
+        p[j] = std::exp(theta[s++]);
+      } else {
+        p[j] = std::exp(theta[s + static_cast<int>(k)]);
+        s += static_cast<int>(curves.size());
+      }
+    }
+    return p;
+  }
+  std::vector<double> truth_theta() const {
+    std::vector<double> th;
+    for (int j = 0; j < np(); ++j)
+      for (std::size_t k = 0; k < (is_shared(j) ? 1 : curves.size()); ++k) th.push_back(std::log(truth[j]));
+    return th;
+  }
+  int n() const {
+    int m = 0;
+    for (const ka::Curve& c : curves) m += static_cast<int>(c.t.size());
+    return m;
+  }
+  ka::Problem problem() const {
+    ka::Problem pb;
+    pb.model = ka::find_model(model);
+    pb.curves = curves;
+    pb.shared = shared;
+    pb.weighting = weighting;
+    return pb;
+  }
+};
+
+// The least-squares residuals whose sum of squares is the objective: r = c - S(t) or,
+// weighted, r (1 - u^2) with u = r/BSCALE, BSCALE = 6 mean |r| of the curve (0 beyond
+// |u| = 1), so that their squares are the bisquare terms w r^2.
+void residuals(const Case& cs, const double* theta, double* e) {
+  int i = 0;
+  for (std::size_t k = 0; k < cs.curves.size(); ++k) {
+    const ka::Curve& c = cs.curves[k];
+    const std::vector<double> p = cs.parameters(theta, k);
+    const int b = i;
+    double sumabs = 0;
+    for (std::size_t m = 0; m < c.t.size(); ++m, ++i) {
+      e[i] = c.c[m] - concentration(cs.model, p.data(), c.s0, c.second, c.t[m]);
+      sumabs += std::fabs(e[i]);
+    }
+    if (cs.weighting == ka::Weighting::bisquare) {
+      const double bscale = 6 * sumabs / static_cast<double>(c.t.size());
+      for (int m = b; m < i; ++m) {
+        const double u = bscale > 0 ? e[m] / bscale : 0;
+        e[m] = std::fabs(u) > 1 ? 0.0 : e[m] * (1 - u * u);
+      }
+    }
+  }
+}
+
+double objective(const Case& cs, const std::vector<double>& theta) {
+  std::vector<double> e(cs.n());
+  residuals(cs, theta.data(), e.data());
+  double s = 0;
+  for (double v : e) s += v * v;
+  return s;
+}
+
+struct CaseResiduals {
+  const Case* cs;
+  bool operator()(double const* const* theta, double* e) const {
+    residuals(*cs, theta[0], e);
+    for (int i = 0; i < cs->n(); ++i)
+      if (!std::isfinite(e[i])) return false;
+    return true;
+  }
+};
+
+// Levenberg-Marquardt from one start; returns the objective reached and leaves theta there.
+double minimise(const Case& cs, std::vector<double>& theta) {
+  ceres::Problem problem;
+  auto* cost = new ceres::DynamicNumericDiffCostFunction<CaseResiduals, ceres::CENTRAL>(new CaseResiduals{&cs});
+  cost->AddParameterBlock(cs.nfree());
+  cost->SetNumResiduals(cs.n());
+  problem.AddResidualBlock(cost, nullptr, theta.data());
+  ceres::Solver::Options o;
+  o.linear_solver_type = ceres::DENSE_QR;
+  o.max_num_iterations = 300;
+  o.function_tolerance = 1e-15;
+  o.gradient_tolerance = 1e-16;
+  o.parameter_tolerance = 1e-14;
+  o.num_threads = 1;
+  ceres::Solver::Summary summary;
+  ceres::Solve(o, &problem, &summary);
+  return objective(cs, theta);
+}
+
+struct Independent {
+  double rss = INFINITY;
+  std::vector<double> theta;
+};
+
+// The best of several starts: the truth, the truth with its parameters scaled apart, and
+// the point given (the analysis's optimum).
+Independent independent_minimum(const Case& cs, const std::vector<double>& given) {
+  std::vector<std::vector<double>> starts{cs.truth_theta(), given};
+  for (double f : {0.5, 2.0}) {
+    std::vector<double> th = cs.truth_theta();
+    for (std::size_t s = 0; s < th.size(); ++s) th[s] += std::log(s % 2 ? f : 1 / f);
+    starts.push_back(th);
+  }
+  Independent best;
+  for (std::vector<double>& th : starts) {
+    const double v = minimise(cs, th);
+    if (v < best.rss) best = {v, th};
+  }
+  return best;
+}
+
+// The gradient of the independent objective in log-parameters by central differences.
+std::vector<double> gradient(const Case& cs, const std::vector<double>& theta) {
+  std::vector<double> g(theta.size());
+  const double h = 1e-5;
+  for (std::size_t s = 0; s < theta.size(); ++s) {
+    std::vector<double> a = theta, b = theta;
+    a[s] += h;
+    b[s] -= h;
+    g[s] = (objective(cs, a) - objective(cs, b)) / (2 * h);
+  }
+  return g;
+}
+
+ka::Curve noisy(const char* model, const std::vector<double>& p, double s0, double second, int n, double last,
+                double noise, unsigned seed, std::string label = "generated") {
+  return generated(model, p, s0, second, times(n, last), noise, seed, std::move(label));
+}
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const std::string s = " seed " + std::to_string(seed);
+    // Growth to near exhaustion, with a slow start (KS large beside the final S).
+    out.push_back({"varso growth to exhaustion" + s, "varso", {noisy("varso", {40, 0.5, 0.3}, 100, 5, 22, 30, 1.0, seed)},
+                   {}, ka::Weighting::none, {40, 0.5, 0.3}});
+    out.push_back({"varso KS above S0" + s, "varso", {noisy("varso", {220, 0.3, 0.11}, 150, 10, 22, 60, 2.0, seed)},
+                   {}, ka::Weighting::none, {220, 0.3, 0.11}});
+    out.push_back({"brelkan growth to exhaustion" + s, "brelkan",
+                   {noisy("brelkan", {0.8, 0.5, 0.3}, 100, 5, 25, 30, 1.0, seed)}, {}, ka::Weighting::none,
+                   {0.8, 0.5, 0.3}});
+    // Inhibited curve with its uninhibited control, jointly; and the inhibited one alone,
+    // which fixes KM and VM only over the inhibition factor.
+    out.push_back({"querval inhibited + control" + s, "querval",
+                   {noisy("querval", {20, 30, 5}, 100, 10, 25, 40, 0.5, seed, "CI=10"),
+                    noisy("querval", {20, 30, 5}, 100, 0, 25, 40, 0.5, seed + 100, "CI=0")},
+                   {}, ka::Weighting::none, {20, 30, 5}});
+    out.push_back({"querval inhibited alone" + s, "querval", {noisy("querval", {20, 30, 5}, 100, 10, 25, 40, 0.5, seed)},
+                   {}, ka::Weighting::none, {20, 30, 5}, false});
+    out.push_back({"fadriel inhibited + control" + s, "fadriel",
+                   {noisy("fadriel", {20, 30, 5}, 100, 10, 25, 40, 0.5, seed, "CI=10"),
+                    noisy("fadriel", {20, 30, 5}, 100, 0, 25, 40, 0.5, seed + 100, "CI=0")},
+                   {}, ka::Weighting::none, {20, 30, 5}});
+    out.push_back({"fadriel zero-order inhibited" + s, "fadriel",
+                   {noisy("fadriel", {20, 0.5, 5}, 100, 10, 25, 15, 0.3, seed)}, {}, ka::Weighting::none,
+                   {20, 0.5, 5}, false});
+    // Substrate inhibition, well inside and at the edge where only VM/KM and KM KI are fixed.
+    out.push_back({"pivraxen substrate inhibition" + s, "pivraxen",
+                   {noisy("pivraxen", {30, 60, 8}, 100, 0, 30, 40, 0.3, seed)}, {}, ka::Weighting::none, {30, 60, 8}});
+    out.push_back({"pivraxen at the edge" + s, "pivraxen", {noisy("pivraxen", {2000, 1, 500}, 50, 0, 25, 20, 0.2, seed)},
+                   {}, ka::Weighting::none, {2000, 1, 500}, false});
+    // Saturation: to high conversion, at low conversion (only Umax/KS fixed), three wells
+    // jointly, and three wells with Umax per well.
+    out.push_back({"solkar saturation" + s, "solkar", {noisy("solkar", {30, 5}, 100, 0, 25, 30, 0.5, seed)}, {},
+                   ka::Weighting::none, {30, 5}});
+    out.push_back({"solkar low conversion" + s, "solkar", {noisy("solkar", {2000, 100}, 100, 0, 25, 2, 0.05, seed)}, {},
+                   ka::Weighting::none, {2000, 100}, false});
+    std::vector<ka::Curve> wells;
+    for (double s0 : {85.0, 130.0, 161.0})
+      wells.push_back(noisy("solkar", {150, 20}, s0, 0, 30, 1.0, 0.1, seed * 10 + static_cast<unsigned>(s0),
+                            "S0=" + std::to_string(static_cast<int>(s0))));
+    out.push_back({"solkar three wells" + s, "solkar", wells, {}, ka::Weighting::none, {150, 20}});
+    out.push_back({"solkar three wells, Umax per well" + s, "solkar", wells, {true, false}, ka::Weighting::none,
+                   {150, 20}, false});
+  }
+  // Bisquare weighting of curves with an outlier.
+  for (unsigned seed : {4u, 5u}) {
+    const std::string s = " seed " + std::to_string(seed);
+    ka::Curve c = noisy("solkar", {30, 5}, 100, 0, 25, 30, 0.5, seed);
+    c.c[7] += 8;
+    out.push_back({"solkar bisquare with an outlier" + s, "solkar", {c}, {}, ka::Weighting::bisquare, {30, 5}});
+    ka::Curve g = noisy("varso", {40, 0.5, 0.3}, 100, 5, 22, 30, 1.0, seed);
+    g.c[10] -= 10;
+    out.push_back({"varso bisquare with an outlier" + s, "varso", {g}, {}, ka::Weighting::bisquare, {40, 0.5, 0.3}});
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Case>& all_cases() {
+  static const std::vector<Case> c = cases();
+  return c;
+}
+
+class IndependentOptimum : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(IndependentOptimum, AnalysisReachesTheIndependentMinimum) {
+  const Case& cs = all_cases()[GetParam()];
+  ka::Options o;
+  o.programs_result = false;
+  o.profiles = false;
+  const ka::Result r = ka::analyse(cs.problem(), o);
+  ASSERT_NE(r.termination, ka::Termination::failed) << r.message;
+  ASSERT_EQ(r.p, cs.nfree());
+  ASSERT_EQ(r.n, cs.n());
+  std::vector<double> theta;
+  for (const ka::ParameterResult& p : r.parameters) theta.push_back(std::log(p.value));
+
+  // The same objective at the analysis's parameters, to rounding.
+  EXPECT_NEAR(objective(cs, theta) / r.rss, 1.0, 1e-9);
+
+  const Independent ind = independent_minimum(cs, theta);
+  const double excess = (r.rss - ind.rss) / ind.rss;
+  EXPECT_LE(excess, 1e-3) << "analysis RSS " << r.rss << ", independent " << ind.rss;
+
+  // The same optimum from a start far off, as a data file's guesses may be: the rate
+  // fifty times too high (every calculated concentration 0), the programs' simplex first.
+  ka::Options far = o;
+  far.programs_result = true;
+  far.start = cs.truth;
+  far.start.back() *= 50;
+  const ka::Result rf = ka::analyse(cs.problem(), far);
+  const double far_excess = (rf.rss - ind.rss) / ind.rss;
+  EXPECT_LE(far_excess, 1e-3) << "from the far start: " << rf.rss;
+
+  // Where the data fix every parameter, the same point.
+  if (cs.determined)
+    for (std::size_t s = 0; s < theta.size(); ++s) EXPECT_NEAR(theta[s], ind.theta[s], 1e-4) << r.parameters[s].name;
+
+  // First-order condition at the analysis's optimum.
+  const std::vector<double> g = gradient(cs, theta);
+  double gmax = 0;
+  for (double v : g) gmax = std::max(gmax, std::fabs(v));
+  EXPECT_LT(gmax / r.rss, 1e-4);
+
+  std::printf("%s: RSS analysis %.10g, independent %.10g, excess %+.1e (far start %+.1e), max |dRSS/dln p|/RSS %.1e%s\n",
+              cs.name.c_str(), r.rss, ind.rss, excess, far_excess, gmax / r.rss,
+              excess < -1e-9 ? "; the independent minimum is WORSE" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndependentOptimum, ::testing::Range<std::size_t>(0, all_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name;
+                           for (char ch : all_cases()[info.param].name)
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
