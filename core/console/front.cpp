@@ -11,13 +11,11 @@
 namespace kin {
 namespace {
 
-double* real_of(RunState& run, Role role) {
-  switch (role) {
+double* real_of(RunState& run, const MenuRow& row) {
+  switch (row.role) {
     case Role::S0: return &run.fit.S0;
     case Role::C2: return &run.fit.C2;
-    case Role::X1: return &run.X[0];
-    case Role::X2: return &run.X[1];
-    case Role::X3: return &run.X[2];
+    case Role::GUESS: return &run.X[row.parameter];
     default: return nullptr;
   }
 }
@@ -33,16 +31,14 @@ char* letter_of(RunState& run, Role role) {
 
 }  // namespace
 
-Item role_item(const RunState& run, Role role) {
+Item role_item(const RunState& run, Role role, int parameter) {
   switch (role) {
     case Role::NOBS: return run.fit.NOBS;
     case Role::NP: return run.NP;
     case Role::NVAR: return run.fit.NVAR;
     case Role::S0: return run.fit.S0;
     case Role::C2: return run.fit.C2;
-    case Role::X1: return run.X[0];
-    case Role::X2: return run.X[1];
-    case Role::X3: return run.X[2];
+    case Role::GUESS: return run.X[parameter];
     case Role::TUNIT: return std::string_view(&run.TUNIT, 1);
     case Role::WEIGHT: return std::string_view(&run.WEIGHT, 1);
     case Role::DEBUG: return std::string_view(&run.DEBUG, 1);
@@ -52,9 +48,11 @@ Item role_item(const RunState& run, Role role) {
 
 namespace {
 
-std::vector<Item> items_of(RunState& run, std::span<const Role> roles) {
+// The values of the screen's lines that show one, from the top.
+std::vector<Item> screen_items(const RunState& run) {
   std::vector<Item> items;
-  for (Role r : roles) items.push_back(role_item(run, r));
+  for (const MenuRow& row : run.variant.menu)
+    if (shows_value(row.role)) items.push_back(role_item(run, row.role, row.parameter));
   return items;
 }
 
@@ -113,31 +111,24 @@ void enter_data(RunState& run, Console& con) {
   }
 }
 
-void act(RunState& run, Console& con, const Selection& s) {
-  switch (s.role) {
-    case Role::NOBS:
-      write(con.screen, s.prompt);
-      read_count(con, run.fit.NOBS, OBSERVATIONS);
-      return;
-    case Role::NVAR:
-      write(con.screen, s.prompt);
-      read_count(con, run.fit.NVAR, VARIABLES);
-      return;
-    case Role::NP:
-      write(con.screen, s.prompt);
-      return;
+void act(RunState& run, Console& con, const MenuRow& row) {
+  switch (row.role) {
     case Role::VIEW:
       view_data(run, con);
       return;
     case Role::ENTER:
       enter_data(run, con);
       return;
+    case Role::SAVE:
+      return;
     default:
       break;
   }
-  write(con.screen, s.prompt);
-  if (double* v = real_of(run, s.role)) *v = con.keyboard.read_real();
-  if (char* c = letter_of(run, s.role)) *c = con.keyboard.read_a1();
+  write(con.screen, prompt_format(row).c_str());
+  if (row.role == Role::NOBS) read_count(con, run.fit.NOBS, OBSERVATIONS);
+  if (row.role == Role::NVAR) read_count(con, run.fit.NVAR, VARIABLES);
+  if (double* v = real_of(run, row)) *v = con.keyboard.read_real();
+  if (char* c = letter_of(run, row.role)) *c = con.keyboard.read_a1();
 }
 
 }  // namespace
@@ -146,14 +137,15 @@ void FRONT(RunState& run, Console& con) {
   const Variant& v = run.variant;
   load_data_file(run, v.file.file_name);
   run.NP = v.model.NP;
+  const std::string title = title_format(v), screen = settings_screen_format(v);
   while (true) {
-    write(con.screen, v.title_format);
-    write(con.screen, v.screen_format, items_of(run, v.screen_items));
+    write(con.screen, title.c_str());
+    write(con.screen, screen.c_str(), screen_items(run));
     write(con.screen, "(1X,'ENTER YOUR SELECTION HERE (X): ',$)");
-    const int ISEL = con.keyboard.read_i2();
-    if (ISEL == 99) break;
-    for (const Selection& s : v.selections)
-      if (s.number == ISEL) act(run, con, s);
+    const MenuRow* row = selection(v, con.keyboard.read_i2());
+    if (!row) continue;  // a number the menu does not offer shows the screen again
+    if (row->role == Role::SAVE) break;
+    act(run, con, *row);
   }
   save_data_file(run, v.file.file_name);
   run.TFAC = time_factor(run.TUNIT, run.TFAC);

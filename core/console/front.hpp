@@ -12,7 +12,8 @@ namespace kin {
 
 void FRONT(RunState& run, Console& con);
 
-// The value a settings screen or report record shows for a role.
-Item role_item(const RunState& run, Role role);
+// The value a settings screen or report record shows for a role (for Role::GUESS, the
+// guess of `parameter` as the menu holds it).
+Item role_item(const RunState& run, Role role, int parameter = 0);
 
 }  // namespace kin

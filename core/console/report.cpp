@@ -89,15 +89,16 @@ namespace {
 
 void write_settings(const RunState& run, OutUnit& report) {
   const Variant& v = run.variant;
-  write(report, v.report_title_format);
+  write(report, report_title_format(v).c_str());
   std::vector<Item> items;
-  for (Role role : v.report_items) {
-    if (role == Role::X1 || role == Role::X2 || role == Role::X3)
-      items.emplace_back(run.GUESS[static_cast<int>(role) - static_cast<int>(Role::X1)]);
+  for (const ReportRow& row : v.report_settings) {
+    // The guesses as the run started from them, not as the search left them.
+    if (row.role == Role::GUESS)
+      items.emplace_back(run.GUESS[row.parameter]);
     else
-      items.push_back(role_item(run, role));
+      items.push_back(role_item(run, row.role));
   }
-  write(report, v.report_settings_format, items);
+  write(report, report_settings_format(v).c_str(), items);
 }
 
 // The observations in the user's time unit beside the model at the best vertex.
@@ -129,7 +130,7 @@ void write_report(const RunState& run, Console& con) {
   const Vector& best = run.search.best;
   std::vector<Item> items;
   for (int J = 0; J < run.NP; ++J) items.emplace_back(best[J]);
-  write(report, v.optimized_format, items);
+  write(report, optimized_format(v).c_str(), items);
   write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.search.value});
   if (v.regime_note) {
     double RATE = 0.0;

@@ -85,7 +85,7 @@ void ScreenSearch::trial(TrialKind kind, int NP, double value, const Vector& x) 
 
 void ScreenSearch::converged(int NP, const Vector& best) {
   write(con_.screen, "(2/,1X,' ===> ERROR CRITERION SATISFIED')");
-  write(con_.screen, run_.variant.optimized_format, values_of(NP, best));
+  write(con_.screen, optimized_format(run_.variant).c_str(), values_of(NP, best));
 }
 
 double ScreenSearch::scale(double) {

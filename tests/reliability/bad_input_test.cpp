@@ -25,11 +25,12 @@ struct Prompt {
 // the view's pause and the first two reads of a new data set.
 std::vector<Prompt> prompts_of(const Variant& v) {
   std::vector<Prompt> out{{"banner pause", "", Kind::Pause}, {"selection", "\n", Kind::Selection}};
-  for (const Selection& s : v.selections) {
-    const std::string sel = "\n" + std::to_string(s.number) + "\n";
-    const std::string where = "selection " + std::to_string(s.number);
-    switch (s.role) {
-      case Role::NP: break;  // shows a message and reads nothing
+  for (const MenuRow& row : v.menu) {
+    const std::string sel = "\n" + std::to_string(row.number) + "\n";
+    const std::string where = "selection " + std::to_string(row.number);
+    switch (row.role) {
+      case Role::NP: break;    // shows a message and reads nothing
+      case Role::SAVE: break;  // leaves the menu
       case Role::NOBS:
       case Role::NVAR: out.push_back({where, sel, Kind::Integer}); break;
       case Role::TUNIT:

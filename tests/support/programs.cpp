@@ -27,8 +27,8 @@ const Program& program_named(const std::string& name) {
 }
 
 int selection_of(const Program& p, Role role) {
-  for (const Selection& s : p.variant->selections)
-    if (s.role == role) return s.number;
+  for (const MenuRow& row : p.variant->menu)
+    if (row.role == role) return row.number;
   return 0;
 }
 
