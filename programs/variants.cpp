@@ -21,6 +21,11 @@ constexpr const char* YIELD_LABEL = "THE MICROBIAL YIELD COEFFICIENT (MG/MG)";
 constexpr const char* MICHAELIS_LABEL = "THE MICHAELIS CONSTANT (MG/L)";
 constexpr const char* LIMITING_LABEL = "THE LIMITING RATE (1/HR)";
 constexpr const char* TYPE_OF_WEIGHTING = "TYPE OF WEIGHTING ((B)ISQUARE OR (N)ONE)";
+constexpr const char* VIEW_LABEL = "VIEW THE EXISTING DATA SET ";
+constexpr const char* TUNIT_LABEL = "TIME UNITS ((S)ec (M)in (H)ours (D)ays";
+constexpr const char* ENTER_LABEL = "ENTER NEW DATA POINTS (NOTE: UPDATE (1))";
+constexpr const char* BISQUARE_LABEL = "BISQUARE WEIGHTING IN FITTING (Y OR N)";
+constexpr const char* DEBUG_LABEL = "DEBUG LEVEL OF OUTPUT (Y OR N)";
 
 constexpr Heading GUESSES = {.text = "                 INITIAL GUESSES OF PARAMETERS "};
 constexpr Heading GUESSES_RULED = {.text = GUESSES.text, .ruled = true};
@@ -72,11 +77,11 @@ constexpr std::array<MenuRow, 14> four_menu(const FourMenu& m) {
        .gap_above = true, .heading = GUESSES},
       {.number = 7, .role = Role::GUESS, .parameter = 1, .label = m.guess_labels[1], .prompt = m.guess_prompts[1]},
       {.number = 8, .role = Role::GUESS, .parameter = 2, .label = m.guess_labels[2], .prompt = m.guess_prompts[2]},
-      {.number = 9, .role = Role::VIEW, .label = "VIEW THE EXISTING DATA SET ", .gap_above = true},
-      {.number = 10, .role = Role::TUNIT, .label = "TIME UNITS ((S)ec (M)in (H)ours (D)ays", .prompt = TUNIT_PROMPT},
-      {.number = 11, .role = Role::ENTER, .label = "ENTER NEW DATA POINTS (NOTE: UPDATE (1))"},
-      {.number = 12, .role = Role::WEIGHT, .label = "BISQUARE WEIGHTING IN FITTING (Y OR N)", .prompt = WEIGHT_PROMPT},
-      {.number = 13, .role = Role::DEBUG, .label = "DEBUG LEVEL OF OUTPUT (Y OR N)", .prompt = DEBUG_PROMPT},
+      {.number = 9, .role = Role::VIEW, .label = VIEW_LABEL, .gap_above = true},
+      {.number = 10, .role = Role::TUNIT, .label = TUNIT_LABEL, .prompt = TUNIT_PROMPT},
+      {.number = 11, .role = Role::ENTER, .label = ENTER_LABEL},
+      {.number = 12, .role = Role::WEIGHT, .label = BISQUARE_LABEL, .prompt = WEIGHT_PROMPT},
+      {.number = 13, .role = Role::DEBUG, .label = DEBUG_LABEL, .prompt = DEBUG_PROMPT},
       SAVE_AND_RUN,
   }};
 }
@@ -116,11 +121,11 @@ constexpr MenuRow PIVRAXEN_MENU[] = {
     {.number = 6, .role = Role::GUESS, .parameter = 1, .label = "THE SUBSTRATE INHIBITION CONSTANT (MG/L)",
      .prompt = "SUSTRATE INHIBITION CONSTANT (MG/L): "},
     {.number = 7, .role = Role::GUESS, .parameter = 2, .label = LIMITING_LABEL, .prompt = LIMITING_PROMPT},
-    {.number = 8, .role = Role::VIEW, .label = "VIEW THE EXISTING DATA SET ", .gap_above = true},
-    {.number = 9, .role = Role::TUNIT, .label = "TIME UNITS ((S)ec (M)in (H)ours (D)ays", .prompt = TUNIT_PROMPT},
-    {.number = 10, .role = Role::ENTER, .label = "ENTER NEW DATA POINTS (NOTE: UPDATE (1))"},
-    {.number = 11, .role = Role::WEIGHT, .label = "BISQUARE WEIGHTING IN FITTING (Y OR N)", .prompt = WEIGHT_PROMPT},
-    {.number = 12, .role = Role::DEBUG, .label = "DEBUG LEVEL OF OUTPUT (Y OR N)", .prompt = DEBUG_PROMPT},
+    {.number = 8, .role = Role::VIEW, .label = VIEW_LABEL, .gap_above = true},
+    {.number = 9, .role = Role::TUNIT, .label = TUNIT_LABEL, .prompt = TUNIT_PROMPT},
+    {.number = 10, .role = Role::ENTER, .label = ENTER_LABEL},
+    {.number = 11, .role = Role::WEIGHT, .label = BISQUARE_LABEL, .prompt = WEIGHT_PROMPT},
+    {.number = 12, .role = Role::DEBUG, .label = DEBUG_LABEL, .prompt = DEBUG_PROMPT},
     SAVE_AND_RUN,
 };
 
@@ -135,32 +140,44 @@ constexpr MenuRow SOLKAR_MENU[] = {
      .prompt = "MAXIMUM SUBSTRATE UTILIZATION RATE (MG/(L HR)):"},
     {.number = 7, .role = Role::VIEW, .label = "VIEW THE EXISTING DATA SET  ", .gap_above = true,
      .heading = {.text = "                  INPUT OUTPUT", .ruled = true}},
-    {.number = 8, .role = Role::ENTER, .label = "ENTER NEW DATA POINTS (NOTE: UPDATE (1))"},
+    {.number = 8, .role = Role::ENTER, .label = ENTER_LABEL},
     {.number = 9, .role = Role::WEIGHT, .label = "TYPE OF WEIGHTING (B)ISQUARE OR (N)ONE",
      .prompt = " ENTER B FOR BISQUARE OR N FOR NO WEIGHTING: "},
     {.number = 10, .role = Role::TUNIT, .label = "TIME UNITS (S)ec (M)in (H)ours (D)ays",
      .prompt = " ENTER TIME UNITS (S)ec (M)in (H)rs (D)ays: "},
-    {.number = 11, .role = Role::DEBUG, .label = "DEBUG LEVEL OF OUTPUT (Y OR N)", .prompt = DEBUG_PROMPT},
+    {.number = 11, .role = Role::DEBUG, .label = DEBUG_LABEL, .prompt = DEBUG_PROMPT},
     SAVE_AND_RUN,
 };
 
 // ---- The reports' settings blocks. ----
 
-// A program with a second concentration: the counts, S0 and C2, the three guesses and the
-// weighting answer.
-constexpr std::array<ReportRow, 9> four_report(const char* c2_label, const char* const (&guess_labels)[3],
-                                               const char* weight_label) {
-  return {{
+// Every block starts with the three counts and S0, then goes on with the program's own lines.
+template <size_t N>
+constexpr std::array<ReportRow, 4 + N> report_block(const std::array<ReportRow, N>& own) {
+  std::array<ReportRow, 4 + N> rows = {{
       {.role = Role::NOBS, .label = NOBS_LABEL},
       {.role = Role::NP, .label = NP_LABEL},
       {.role = Role::NVAR, .label = NVAR_LABEL},
       {.role = Role::S0, .label = S0_LABEL, .gap_above = true},
+  }};
+  for (size_t k = 0; k < N; ++k) rows[4 + k] = own[k];
+  return rows;
+}
+
+// The first guess's line, under the ruled heading of the guesses.
+constexpr ReportRow first_guess(const char* label) {
+  return {.role = Role::GUESS, .parameter = 0, .label = label, .gap_above = true, .heading = GUESSES_RULED};
+}
+
+// A program with a second concentration: C2, the three guesses and the weighting answer.
+constexpr auto four_report(const char* c2_label, const char* const (&guess_labels)[3], const char* weight_label) {
+  return report_block(std::array<ReportRow, 5>{{
       {.role = Role::C2, .label = c2_label},
-      {.role = Role::GUESS, .parameter = 0, .label = guess_labels[0], .gap_above = true, .heading = GUESSES_RULED},
+      first_guess(guess_labels[0]),
       {.role = Role::GUESS, .parameter = 1, .label = guess_labels[1]},
       {.role = Role::GUESS, .parameter = 2, .label = guess_labels[2]},
       {.role = Role::WEIGHT, .label = weight_label},
-  }};
+  }});
 }
 
 constexpr const char* VARSO_GUESSES[] = {"THE HALF SATURATION CONSTANT (MG/L)", YIELD_LABEL,
@@ -176,26 +193,18 @@ constexpr const char* FADRIEL_GUESSES[] = {"THE COMPETITIVE INHIBITION CONST. (M
                                            LIMITING_LABEL};
 constexpr auto FADRIEL_REPORT = four_report(CI_LABEL, FADRIEL_GUESSES, TYPE_OF_WEIGHTING);
 
-constexpr ReportRow PIVRAXEN_REPORT[] = {
-    {.role = Role::NOBS, .label = NOBS_LABEL},
-    {.role = Role::NP, .label = NP_LABEL},
-    {.role = Role::NVAR, .label = NVAR_LABEL},
-    {.role = Role::S0, .label = S0_LABEL, .gap_above = true},
-    {.role = Role::GUESS, .parameter = 0, .label = MICHAELIS_LABEL, .gap_above = true, .heading = GUESSES_RULED},
+constexpr auto PIVRAXEN_REPORT = report_block(std::array<ReportRow, 4>{{
+    first_guess(MICHAELIS_LABEL),
     {.role = Role::GUESS, .parameter = 1, .label = "THE SUBSTRATE INHIBITION CONSTANT (MG/L)"},
     {.role = Role::GUESS, .parameter = 2, .label = LIMITING_LABEL},
     {.role = Role::WEIGHT, .label = TYPE_OF_WEIGHTING},
-};
+}});
 
-constexpr ReportRow SOLKAR_REPORT[] = {
-    {.role = Role::NOBS, .label = NOBS_LABEL},
-    {.role = Role::NP, .label = NP_LABEL},
-    {.role = Role::NVAR, .label = NVAR_LABEL},
-    {.role = Role::S0, .label = S0_LABEL, .gap_above = true},
-    {.role = Role::GUESS, .parameter = 0, .label = MICHAELIS_LABEL, .gap_above = true, .heading = GUESSES_RULED},
+constexpr auto SOLKAR_REPORT = report_block(std::array<ReportRow, 3>{{
+    first_guess(MICHAELIS_LABEL),
     {.role = Role::GUESS, .parameter = 1, .label = "THE MAXIMUM SUBS. UTIL. RATE (MG/(L HR))"},
     {.role = Role::WEIGHT, .label = "TYPE OF WEIGHTING"},
-};
+}});
 
 }  // namespace
 

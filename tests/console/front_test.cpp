@@ -247,6 +247,47 @@ TEST(Front, NumberingOfPivraxenAndSolkar) {
                               "     1.00000        50.0000    \n"));
 }
 
+// What a new program's table must hold for the menu and the report to work: selections in
+// ascending order ending in 99, one line for each parameter's guess on the screen and in the
+// report, the second concentration exactly where the data file has one, and a prompt for
+// every selection that reads.
+TEST(Front, EveryMenuAndReportCoverTheProgramsValues) {
+  for (const Variant* v : ALL_VARIANTS) {
+    const std::string name = v->file.program;
+    ASSERT_FALSE(v->menu.empty()) << name;
+    EXPECT_EQ(v->menu.back().number, 99) << name;
+    EXPECT_EQ(v->menu.back().role, Role::SAVE) << name;
+    for (size_t k = 1; k < v->menu.size(); ++k) EXPECT_LT(v->menu[k - 1].number, v->menu[k].number) << name;
+
+    auto count = [](const auto& rows, Role role, int parameter) {
+      int n = 0;
+      for (const auto& row : rows) n += row.role == role && (role != Role::GUESS || row.parameter == parameter);
+      return n;
+    };
+    int menu_guesses = 0, report_guesses = 0;
+    for (const MenuRow& row : v->menu) menu_guesses += row.role == Role::GUESS;
+    for (const ReportRow& row : v->report_settings) report_guesses += row.role == Role::GUESS;
+    EXPECT_EQ(menu_guesses, v->model.NP) << name;
+    EXPECT_EQ(report_guesses, v->model.NP) << name;
+    for (int J = 0; J < v->model.NP; ++J) {
+      EXPECT_EQ(count(v->menu, Role::GUESS, J), 1) << name << " guess " << J;
+      EXPECT_EQ(count(v->report_settings, Role::GUESS, J), 1) << name << " guess " << J;
+    }
+    for (Role role : {Role::NOBS, Role::NP, Role::NVAR, Role::S0, Role::WEIGHT})
+      EXPECT_EQ(count(v->report_settings, role, 0), 1) << name;
+    for (Role role : {Role::NOBS, Role::NP, Role::NVAR, Role::S0, Role::VIEW, Role::TUNIT, Role::ENTER, Role::WEIGHT,
+                      Role::DEBUG})
+      EXPECT_EQ(count(v->menu, role, 0), 1) << name;
+    EXPECT_EQ(count(v->menu, Role::C2, 0), v->file.has_c2() ? 1 : 0) << name;
+    EXPECT_EQ(count(v->report_settings, Role::C2, 0), v->file.has_c2() ? 1 : 0) << name;
+
+    for (const MenuRow& row : v->menu) {
+      const bool reads = row.role != Role::VIEW && row.role != Role::ENTER && row.role != Role::SAVE;
+      EXPECT_EQ(*row.prompt != '\0', reads) << name << " selection " << row.number;
+    }
+  }
+}
+
 // Leaving in the menu writes nothing: the file stays as it was.
 TEST(Front, EndOfInputLeavesTheFile) {
   for (const char* keys : {"", "4\n", "4\n150\n", "11\n1.\n", "9\n", "12\n", "1\nmany\n", "x\n"}) {
