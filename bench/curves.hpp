@@ -20,11 +20,11 @@ template <> struct Typical<Solkar> { static constexpr Vector X{30, 5}; static co
 
 constexpr double S0 = 100;
 
-// A fit state of NOBS observations over the model's curve down to about 20% of S0, the
+// The data of NOBS observations over the model's curve down to about 20% of S0, the
 // measurements 1% off the model alternately up and down.
 template <class M>
-FitState curve_state(int nobs) {
-  FitState fs;
+FitData curve_state(int nobs) {
+  FitData fs;
   fs.S0 = S0;
   fs.C2 = Typical<M>::C2;
   fs.NOBS = nobs;

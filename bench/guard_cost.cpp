@@ -32,10 +32,11 @@ constexpr int NOBS = 100;
 constexpr long PROBE = 20000;
 
 struct Path {
-  FitState fs;
+  FitData fs;
   Vector X{};
   int J = 0;
   double best = 0;
+  FitWork work;
 };
 
 template <class M>
@@ -58,7 +59,7 @@ Walked walk(Path& p, long count, bool stall) {
   for (long k = 1; k <= count; ++k) {
     Vector X = p.X;
     X[p.J] = p.best + static_cast<double>(k) * (COARSE_STEP * p.best);
-    const double RSS = objective<M>(X, p.fs, nullptr).value;
+    const double RSS = objective<M>(X, p.fs, p.work, nullptr).value;
     w.steps = k;
     if (stall && k > 1 && std::fabs(100 * ((RSSOLD - RSS) / RSS)) < STALL_PCT) break;
     RSSOLD = RSS;
@@ -72,7 +73,7 @@ Walked walk(Path& p, long count, bool stall) {
 template <class M>
 Walked walk_ahead(Path& p, long count, int threads) {
   Walked w;
-  FitLanes lanes(p.fs, &objective<M>, threads);
+  FitLanes lanes(p.fs, p.work, &objective<M>, threads);
   const int batch = AHEAD_PER_THREAD * threads;
   std::vector<Vector> trials(static_cast<std::size_t>(batch));
   std::vector<Evaluation> results(static_cast<std::size_t>(batch));

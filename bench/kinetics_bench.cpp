@@ -62,7 +62,8 @@ void BM_FY_chained(benchmark::State& state) {
 
 template <class M>
 void BM_ERROR(benchmark::State& state, bool fast) {
-  FitState fs = curve_state<M>(static_cast<int>(state.range(0)));
+  FitData fs = curve_state<M>(static_cast<int>(state.range(0)));
+  FitWork work;
   fs.fast_search = fast;
   Vector X = Typical<M>::X;
   const SearchCounters before = search_counters();
@@ -75,7 +76,7 @@ void BM_ERROR(benchmark::State& state, bool fast) {
       seed = seed * 6364136223846793005u + 1442695040888963407u;
       X[J] = Typical<M>::X[J] * (1 + 0.02 * (double(seed >> 11) * 0x1p-53 - 0.5) * 2);
     }
-    benchmark::DoNotOptimize(objective<M>(X, fs, nullptr).value);
+    benchmark::DoNotOptimize(objective<M>(X, fs, work, nullptr).value);
   }
   const SearchCounters& after = search_counters();
   const double evaluations = double(after.evaluations - before.evaluations);
@@ -110,13 +111,12 @@ std::string zeros() {
 // The example's settings loaded and the times in hours, as FRONT leaves them.
 void load_example(RunState& run, const Example& e) {
   load_data_file(run, example_path(e));
-  run.fit.IDEBUG = 0;
   for (int I = 0; I < run.fit.NOBS; ++I) run.fit.DATA[I][0] *= run.TFAC;
 }
 
 // The programs' search with its progress lines on the screen, from the starting evaluation.
 SimplexResult search(RunState& run, Console& con) {
-  RunObjective objective(run.variant, run.fit, con);
+  RunObjective objective(run.variant, run.fit, false, con);
   objective.value(run.X);
   ScreenSearch screen(run, con);
   return simplex(objective.function(), run.X, run.NP, run.fixed(), SimplexOptions{}, &screen);
@@ -154,8 +154,8 @@ void BM_CONFINT(benchmark::State& state, const Example* e) {
     StringLineSource keys(zeros());
     Keyboard keyboard(keys, screen);
     Console con{screen, keyboard};
-    RunObjective objective(run.variant, run.fit, con);
-    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
+    RunObjective objective(run.variant, run.fit, false, con);
+    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, 0};
     state.ResumeTiming();
     FestimState festim;
     CONFINT(fit, objective.function(), festim, report, screen);

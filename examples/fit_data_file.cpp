@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", read.error->message().c_str());
     return 2;
   }
-  kin::FitState data = kin::fit_data(*layout, read.data);
+  const kin::FitData data = kin::fit_data(*layout, read.data);
   const kin::ModelOps model = *kin::model_of(*layout);
   const kin::SimplexResult r = kin::fit_model(model, data, read.data.X);
 

@@ -45,13 +45,13 @@ class Bytes {
 
 template <class M>
 void run_model(Bytes& in, bool weighted, bool debug, bool fast) {
-  kin::FitState fs;
+  kin::FitData fs;
+  kin::FitWork work;
   fs.S0 = in.value();
   fs.C2 = in.value();
   fs.NOBS = in.byte() % 12;
   fs.NVAR = 2;
   fs.weighted = weighted;
-  fs.IDEBUG = debug ? 1 : 0;
   fs.fast_search = fast;
   for (int I = 0; I < fs.NOBS; ++I) {
     fs.DATA[I][0] = in.value();
@@ -61,7 +61,7 @@ void run_model(Bytes& in, bool weighted, bool debug, bool fast) {
   for (int J = 0; J < M::NP; ++J) X[J] = in.value();
   kin::BufferUnit screen;
   kin::ScreenRootTrace trace(screen, M::TRACE_BRACKET, M::TRACE_FY2);
-  const kin::Evaluation e = kin::objective<M>(X, fs, debug ? &trace : nullptr);
+  const kin::Evaluation e = kin::objective<M>(X, fs, work, debug ? &trace : nullptr);
   if (e.status.ok()) {
     const double value = e.value;
     // Inputs of laboratory magnitude give a finite sum; any others may give anything but
@@ -74,7 +74,7 @@ void run_model(Bytes& in, bool weighted, bool debug, bool fast) {
     for (int J = 0; J < M::NP; ++J)
       if (X[J] < 0) std::abort();  // negative parameters are reflected in the caller's vector
     for (int I = fs.NOBS; I < kin::MAXOBS; ++I)
-      if (fs.RES[I] != 0 || fs.W[I] != 0) std::abort();
+      if (work.RES[I] != 0 || work.W[I] != 0) std::abort();
   } else if (e.status.unconverged_observation < 1 || e.status.unconverged_observation > fs.NOBS) {
     std::abort();
   }

@@ -33,8 +33,8 @@ Termination termination_of(SearchEnd end) {
 
 }  // namespace
 
-std::unique_ptr<FitState> programs_data(const Curve& c, Weighting weighting) {
-  auto fs = std::make_unique<FitState>();
+std::unique_ptr<FitData> programs_data(const Curve& c, Weighting weighting) {
+  auto fs = std::make_unique<FitData>();
   fs->S0 = c.s0;
   fs->C2 = c.second;
   fs->NVAR = 2;

@@ -13,7 +13,7 @@ namespace kin::analysis {
 
 // A curve in the programs' tables (at most MAXOBS observations), with their weighting.
 // On the heap: the tables are too large for the stack of a worker thread.
-std::unique_ptr<FitState> programs_data(const Curve& curve, Weighting weighting);
+std::unique_ptr<FitData> programs_data(const Curve& curve, Weighting weighting);
 
 // None when the programs' search cannot be run on this problem (a joint fit, more
 // observations than their table holds, no start values).

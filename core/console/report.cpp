@@ -102,8 +102,9 @@ void write_settings(const RunState& run, OutUnit& report) {
 }
 
 // The observations in the user's time unit beside the model at the best vertex.
-void write_residual_table(const RunState& run, const Vector& X, OutUnit& report, RunObjective& objective,
-                          const FitState& fit) {
+void write_residual_table(const RunState& run, const Vector& X, OutUnit& report, RunObjective& objective) {
+  const FitData& fit = run.fit;
+  const FitWork& work = objective.work();
   write(report, "(2/,2X,'TIME ','(',A5,')',9X,'OBS. CONC.',12X,'CALC. CONC.',10X,'RESIDUALS')",
         {std::string_view(time_label(run.TUNIT))});
   Vector at = X;
@@ -114,15 +115,15 @@ void write_residual_table(const RunState& run, const Vector& X, OutUnit& report,
   for (int I = 0; I < nobs; ++I) {
     items.emplace_back(fit.DATA[I][0] / run.TFAC);
     for (int J = 1; J < nvar; ++J) items.emplace_back(fit.DATA[I][J]);
-    items.emplace_back(fit.CALC[I]);
-    items.emplace_back(fit.RES[I]);
+    items.emplace_back(work.CALC[I]);
+    items.emplace_back(work.RES[I]);
   }
   write(report, "(4(G15.6,6X))", items);
 }
 
 }  // namespace
 
-void write_report(const RunState& run, Console& con) {
+void write_report(const RunState& run, RunObjective& objective, Console& con) {
   const Variant& v = run.variant;
   ReplacedFile file(v.file.report_name, "REPORT FILE");
   BufferUnit report;
@@ -137,22 +138,21 @@ void write_report(const RunState& run, Console& con) {
     const Regime KIND = SIMKIN(run.fit.S0, run.fit.C2, best, RATE);
     write_regime_note(report, KIND, RATE);
   }
-  // The report's evaluations work on a copy: the run's data stay as they were.
-  FitState fit = run.fit;
   FestimState festim;  // FESTIM is called once a run: its weights start at zero
-  RunObjective objective(v, fit, con);
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
-  const IntervalFit interval_fit{run.NP, best, run.fixed(), fit.NOBS, fit.IDEBUG};
-  FitLanes lanes(fit, v.model.error);
+  const IntervalFit interval_fit{run.NP, best, run.fixed(), run.fit.NOBS, run.debug ? 1 : 0};
+  FitLanes lanes(run.fit, objective.work(), v.model.error);
   if (!CONFINT(interval_fit, objective.function(), festim, report, con.screen, {SEARCH_GUARD, &lanes}).ok())
     stop_non_convergence(con);
   write(con.screen, "(/,1X,'...DONE')");
-  write_residual_table(run, best, report, objective, fit);
-  if (fit.NOBS < 15) {
+  write_residual_table(run, best, report, objective);
+  if (run.fit.NOBS < 15) {
     // The curve's time range from the times as the table shows them, back in hours.
-    const int nobs = fit.NOBS < MAXOBS ? fit.NOBS : MAXOBS;
-    for (int I = 0; I < nobs; ++I) fit.DATA[I][0] = (fit.DATA[I][0] / run.TFAC) * run.TFAC;
-    if (!TWENTY(v.model, fit, best, run.TFAC, objective.trace(), report).ok()) stop_non_convergence(con);
+    FitData curve = run.fit;
+    const int nobs = curve.NOBS < MAXOBS ? curve.NOBS : MAXOBS;
+    for (int I = 0; I < nobs; ++I) curve.DATA[I][0] = (curve.DATA[I][0] / run.TFAC) * run.TFAC;
+    if (!TWENTY(v.model, curve, objective.work(), best, run.TFAC, objective.trace(), report).ok())
+      stop_non_convergence(con);
   }
   file.commit(report.text());
 }

@@ -27,7 +27,11 @@ void write_regime_note(OutUnit& report, Regime KIND, double RATE);
 // since the fit then used the times unconverted, as hours.
 const char* time_label(char TUNIT);
 
-// Writes the whole report and commits the report file; the run is read, not changed.
-void write_report(const RunState& run, Console& con);
+class RunObjective;
+
+// Writes the whole report and commits the report file; the run is read, not changed. The
+// report's evaluations go on with the search's objective, on its working storage (the
+// traces show the FY2 the search left).
+void write_report(const RunState& run, RunObjective& objective, Console& con);
 
 }  // namespace kin

@@ -19,21 +19,22 @@
 namespace kin {
 namespace {
 
-// The switches from the answers, the flags of negative guesses and the starting value of
-// the objective.
+// The switches from the answers. The answers read in either case, as the time letters do;
+// the letters themselves stay as typed (SOLKAR's report shows its weighting letter so).
+void take_switches(RunState& run) {
+  run.debug = std::toupper(static_cast<unsigned char>(run.DEBUG)) == 'Y';
+  run.fit.weighted = asks_bisquare(run.variant.file, run.WEIGHT);
+  if (!run.variant.file.weight_letter_is_b) run.WEIGHT = run.fit.weighted ? 'B' : 'N';
+}
+
+// The flags of negative guesses and the starting value of the objective.
 void prepare_fit(RunState& run, RunObjective& objective, Console& con) {
-  const Variant& v = run.variant;
-  // The answers read in either case, as the time letters do; the letters themselves stay
-  // as typed (SOLKAR's report shows its weighting letter so).
-  run.fit.IDEBUG = std::toupper(static_cast<unsigned char>(run.DEBUG)) == 'Y' ? 1 : 0;
-  run.fit.weighted = asks_bisquare(v.file, run.WEIGHT);
-  if (!v.file.weight_letter_is_b) run.WEIGHT = run.fit.weighted ? 'B' : 'N';
   for (int J = 0; J < run.NP; ++J)
     if (run.X[J] < 0) run.IFLAG[J] = 1;
   for (int J = 0; J < run.NP && J < 3; ++J) run.GUESS[J] = run.X[J];
   const double start = objective.value(run.X);
   write(con.screen, "(1X,' STARTING ERROR FUNCTION VALUE: ',G12.4)", {start});
-  run.fit.NCOUNT = 0;
+  objective.work().NCOUNT = 0;
 }
 
 // The search with its progress on the screen; the limit and a failed root search end
@@ -51,10 +52,11 @@ void fit_and_report(RunState& run, Console& con) {
   // The objective needs at least one observation: a fit of none would report the initial
   // guesses as results.
   if (run.fit.NOBS <= 0) fail_run(" *** NO OBSERVATIONS TO FIT: THE INPUT DATA FILE IS SAVED");
-  RunObjective objective(run.variant, run.fit, con);
+  take_switches(run);
+  RunObjective objective(run.variant, run.fit, run.debug, con);
   prepare_fit(run, objective, con);
   search(run, objective, con);
-  write_report(run, con);
+  write_report(run, objective, con);
 }
 
 // The real screen. The first write that fails (a full disk, a file size limit) is said once

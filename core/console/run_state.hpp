@@ -1,6 +1,7 @@
 #pragma once
 // The state of one program run, owned by its main routine: the settings the data file
-// and the menu hold, the fit's data and the search's result.
+// and the menu hold, the fit's data and the search's result. The objective's working
+// storage belongs to the run's objective (RunObjective), not to the run.
 
 #include <array>
 #include <string>
@@ -16,12 +17,14 @@ struct RunState {
   explicit RunState(const Variant& v) : variant(v) {}
   const Variant& variant;
 
-  FitState fit;  // S0, X0 or CI, DATA, NOBS, NVAR, RES, U, W, CALC, IDEBUG, weighting
+  FitData fit;  // S0, X0 or CI, DATA, NOBS, NVAR, weighting
   Vector X{};
   std::array<int, MAXPAR> IFLAG{};  // 1: the parameter is held fixed (a negative guess)
   int NP = 0;
   double TFAC = 1.0;
   char DEBUG = 'N';
+  // Debug output: the root-search traces, the trial vertices, the interval and F-table lines.
+  bool debug = false;
   char WEIGHT = 'N';
   char TUNIT = ' ';
   std::array<double, 3> GUESS{};  // the initial guesses as typed, for the report

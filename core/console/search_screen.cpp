@@ -26,11 +26,11 @@ void stop_non_convergence(Console& con) {
   stop_run(EXIT_NO_REPORT);
 }
 
-RunObjective::RunObjective(const Variant& variant, FitState& fit, Console& con)
-    : variant_(variant), fit_(fit), con_(con), trace_(con.screen, variant.model.trace_format, variant.model.trace_fy2) {}
+RunObjective::RunObjective(const Variant& variant, const FitData& data, bool debug, Console& con)
+    : variant_(variant), data_(data), debug_(debug), con_(con), trace_(con.screen, variant.model.trace_format, variant.model.trace_fy2) {}
 
 Evaluation RunObjective::operator()(Vector& X) {
-  return variant_.model.error(X, fit_, trace());
+  return variant_.model.error(X, data_, work_, trace());
 }
 
 double RunObjective::value(Vector& X) {
@@ -74,7 +74,7 @@ void ScreenSearch::spread(double tolerance_pct, double spread_pct) {
 }
 
 void ScreenSearch::trial(TrialKind kind, int NP, double value, const Vector& x) {
-  if (run_.fit.IDEBUG <= 0) return;
+  if (!run_.debug) return;
   const char* format = kind == TrialKind::Reflection  ? "(/,1X,'     REFLECTION VERTEX ',3F10.5)"
                        : kind == TrialKind::Expansion ? "(/,1X,'      EXPANSION VERTEX ',3F10.5)"
                                                       : "(/,1X,'      CONTRACTION VERTEX ',3F10.5)";

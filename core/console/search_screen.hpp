@@ -28,21 +28,26 @@ class ScreenRootTrace : public RootTrace {
 // The non-convergence stop: the message as a pause, then the end of the run (status 1).
 [[noreturn]] void stop_non_convergence(Console& con);
 
-// ERROR of the program's model on a fit's data, traced on the screen with debug output on.
+// ERROR of the program's model on a fit's data, with working storage of its own, traced on
+// the screen with debug output on.
 class RunObjective {
  public:
-  RunObjective(const Variant& variant, FitState& fit, Console& con);
+  RunObjective(const Variant& variant, const FitData& data, bool debug, Console& con);
   Evaluation operator()(Vector& X);
   // The value, or the run's non-convergence stop.
   double value(Vector& X);
   Objective function() {
     return [this](Vector& X) { return (*this)(X); };
   }
-  RootTrace* trace() { return fit_.IDEBUG == 1 ? &trace_ : nullptr; }
+  RootTrace* trace() { return debug_ ? &trace_ : nullptr; }
+  // RES, U, W and CALC of the latest evaluation, the evaluation count, the carried FY2.
+  FitWork& work() { return work_; }
 
  private:
   const Variant& variant_;
-  FitState& fit_;
+  const FitData& data_;
+  bool debug_;
+  FitWork work_;
   Console& con_;
   ScreenRootTrace trace_;
 };

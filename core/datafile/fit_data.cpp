@@ -19,8 +19,8 @@ bool asks_bisquare(const DataFileLayout& layout, char WEIGHT) {
   return std::toupper(static_cast<unsigned char>(WEIGHT)) == yes;
 }
 
-FitState fit_data(const DataFileLayout& layout, const DataSet& data) {
-  FitState fs;
+FitData fit_data(const DataFileLayout& layout, const DataSet& data) {
+  FitData fs;
   fs.S0 = data.S0;
   fs.C2 = data.C2;
   fs.NOBS = data.NOBS;

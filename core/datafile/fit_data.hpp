@@ -15,6 +15,6 @@ double time_factor(char TUNIT, double current = 1.0);
 bool asks_bisquare(const DataFileLayout& layout, char WEIGHT);
 
 // The objective's data: S0, X0 or CI, the observations with times in hours, the weighting.
-FitState fit_data(const DataFileLayout& layout, const DataSet& data);
+FitData fit_data(const DataFileLayout& layout, const DataSet& data);
 
 }  // namespace kin

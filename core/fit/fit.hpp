@@ -7,14 +7,17 @@
 namespace kin {
 
 // ERROR at X on `data` (S0, X0 or CI, the observations with times in hours, weighting);
-// fills RES, U, W and CALC. X is taken by value: the caller's vector is not reflected.
-Evaluation evaluate_error(const ModelOps& model, FitState& data, Vector X, RootTrace* trace = nullptr);
+// fills RES, U, W and CALC of `work`. X is taken by value: the caller's vector is not
+// reflected.
+Evaluation evaluate_error(const ModelOps& model, const FitData& data, FitWork& work, Vector X,
+                          RootTrace* trace = nullptr);
 
 // The programs' search: a negative guess holds that parameter fixed at its magnitude, the
-// objective is evaluated once at the guesses (not counted), then the simplex runs. A
-// failed root search at the guesses ends it as ObjectiveNotFinite with no evaluations.
-// Invalid options are the caller's fault: check options.invalid_field() first.
-SimplexResult fit_model(const ModelOps& model, FitState& data, const Vector& guesses, const SimplexOptions& options = {},
-                        SimplexObserver* observer = nullptr);
+// objective is evaluated once at the guesses (not counted), then the simplex runs, on a
+// working storage of its own. A failed root search at the guesses ends it as
+// ObjectiveNotFinite with no evaluations. Invalid options are the caller's fault: check
+// options.invalid_field() first.
+SimplexResult fit_model(const ModelOps& model, const FitData& data, const Vector& guesses,
+                        const SimplexOptions& options = {}, SimplexObserver* observer = nullptr);
 
 }  // namespace kin

@@ -24,42 +24,42 @@ struct Evaluation {
 };
 
 // The weighting and the sum over the residuals, shared by every model.
-double weighted_sum(FitState& fs, int nobs, double sumabs);
+double weighted_sum(const FitData& data, FitWork& work, int nobs, double sumabs);
 
 // With a trace, every root search is the plain one and shows its lines on it.
 template <class M>
-Evaluation objective(Vector& X, FitState& fs, RootTrace* trace) {
+Evaluation objective(Vector& X, const FitData& data, FitWork& work, RootTrace* trace) {
   for (int J = 0; J < M::NP; ++J)
     if (X[J] < 0) X[J] = -X[J];
-  fs.RES.fill(0.0);
-  fs.U.fill(0.0);
-  fs.W.fill(0.0);
-  const int nobs = fs.NOBS < MAXOBS ? fs.NOBS : MAXOBS;
-  const typename M::Coef c = M::prepare(X, fs.S0, fs.C2);
+  work.RES.fill(0.0);
+  work.U.fill(0.0);
+  work.W.fill(0.0);
+  const int nobs = data.NOBS < MAXOBS ? data.NOBS : MAXOBS;
+  const typename M::Coef c = M::prepare(X, data.S0, data.C2);
   double sumabs = 0.0;
   long evaluations = 0;
   for (int I = 0; I < nobs; ++I) {
-    const double t = fs.DATA[I][0];
-    const double measured = fs.DATA[I][1];
+    const double t = data.DATA[I][0];
+    const double measured = data.DATA[I][1];
     RootResult r;
     if (trace) {
       trace->observation(I + 1);
-      r = plain_search<M>(c, t, measured, fs.S0, fs.solver, trace, fs.root);
-    } else if (fs.fast_search) {
-      r = fast_search<M>(c, t, measured, fs.S0, fs.solver, fs.root, fs.CALC[I]);
+      r = plain_search<M>(c, t, measured, data.S0, work.solver, trace, data.root);
+    } else if (data.fast_search) {
+      r = fast_search<M>(c, t, measured, data.S0, work.solver, data.root, work.CALC[I]);
     } else {
-      r = plain_search<M>(c, t, measured, fs.S0, fs.solver, nullptr, fs.root);
+      r = plain_search<M>(c, t, measured, data.S0, work.solver, nullptr, data.root);
     }
     evaluations += r.evaluations;
     if (!r.converged) return {0.0, {I + 1}};
-    fs.CALC[I] = r.SNEW;
-    fs.RES[I] = measured - r.SNEW;
-    sumabs += std::fabs(fs.RES[I]);
+    work.CALC[I] = r.SNEW;
+    work.RES[I] = measured - r.SNEW;
+    sumabs += std::fabs(work.RES[I]);
   }
   search_counters().searches += nobs;
   search_counters().evaluations += evaluations;
-  const double value = weighted_sum(fs, nobs, sumabs);
-  ++fs.NCOUNT;
+  const double value = weighted_sum(data, work, nobs, sumabs);
+  ++work.NCOUNT;
   return {value, {}};
 }
 
@@ -67,7 +67,7 @@ Evaluation objective(Vector& X, FitState& fs, RootTrace* trace) {
 // its root-search trace (the bracket line, with FY2 as a fifth item when trace_fy2).
 struct ModelOps {
   int NP;
-  Evaluation (*error)(Vector& X, FitState& fs, RootTrace* trace);
+  Evaluation (*error)(Vector& X, const FitData& data, FitWork& work, RootTrace* trace);
   const char* trace_format;
   bool trace_fy2;
 };

@@ -30,23 +30,29 @@ inline SearchCounters& search_counters() {
   return counters;
 }
 
-// What the objective reads besides the parameter vector, and what it fills.
-struct FitState {
+// The observations and settings of a fit: what the objective reads besides the parameter
+// vector. One evaluation never changes them.
+struct FitData {
   double S0 = 0.0;
   double C2 = 0.0;  // X0 (growth models) or CI (inhibition models); unused otherwise
-  Table DATA{};
+  Table DATA{};     // times in hours
   int NVAR = 0;
   int NOBS = 0;
-  int NCOUNT = 0;
+  bool weighted = false;  // bisquare weights
+  RootSearchOptions root;
+  bool fast_search = true;  // the plain bisection is kept as the reference and for traces
+};
+
+// The objective's working storage: what each evaluation fills, and what carries over from
+// one evaluation to the next (the root search's FY2, the model concentrations that start
+// the next call's root estimates).
+struct FitWork {
+  int NCOUNT = 0;  // evaluations made
   ObsVector RES{};
   ObsVector U{};
   ObsVector W{};
   ObsVector CALC{};
-  int IDEBUG = 0;
-  bool weighted = false;  // bisquare weights
   SolverState solver;
-  RootSearchOptions root;
-  bool fast_search = true;  // the plain bisection is kept as the reference and for traces
 };
 
 }  // namespace kin

@@ -88,23 +88,23 @@ int hardware_threads() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
-FitLanes::FitLanes(FitState& fit, Error error, int threads)
-    : fit_(fit), error_(error), threads_(threads < 1 ? 1 : threads) {}
+FitLanes::FitLanes(const FitData& data, FitWork& work, Error error, int threads)
+    : data_(data), work_(work), error_(error), threads_(threads < 1 ? 1 : threads) {}
 
 void FitLanes::evaluate(Vector* trials, int n, Evaluation* results) {
   if (!pool_) {
     pool_ = std::make_unique<ThreadPool>(threads_);
-    copies_.assign(static_cast<std::size_t>(threads_), fit_);
+    copies_.assign(static_cast<std::size_t>(threads_), work_);
   }
   fy2_.assign(static_cast<std::size_t>(n), 0.0);
   std::atomic<long> searches{0}, evaluations{0};
   const int chunks = (n + CHUNK - 1) / CHUNK;
   const ThreadPool::Job job = [&](int t, int k) {
-    FitState& fs = copies_[static_cast<std::size_t>(t)];
+    FitWork& fs = copies_[static_cast<std::size_t>(t)];
     const SearchCounters before = search_counters();
     for (int j = k * CHUNK; j < n && j < (k + 1) * CHUNK; ++j) {
       fs.solver.FY2 = std::bit_cast<double>(UNSET);
-      results[j] = error_(trials[j], fs, nullptr);
+      results[j] = error_(trials[j], data_, fs, nullptr);
       fy2_[static_cast<std::size_t>(j)] = fs.solver.FY2;
     }
     // The root searches count where they ran; the caller's counters take them all.
@@ -119,19 +119,19 @@ void FitLanes::evaluate(Vector* trials, int n, Evaluation* results) {
 }
 
 void FitLanes::adopt(int n) {
-  fit_.NCOUNT += n;
+  work_.NCOUNT += n;
   for (int j = n - 1; j >= 0; --j) {
     const double fy2 = fy2_[static_cast<std::size_t>(j)];
     if (std::bit_cast<std::uint64_t>(fy2) != UNSET) {
-      fit_.solver.FY2 = fy2;
+      work_.solver.FY2 = fy2;
       break;
     }
   }
 }
 
 void FitLanes::settle(Vector& X) {
-  error_(X, fit_, nullptr);
-  --fit_.NCOUNT;
+  error_(X, data_, work_, nullptr);
+  --work_.NCOUNT;
 }
 
 }  // namespace kin

@@ -74,24 +74,25 @@ class ThreadPool {
 // The threads the machine offers, at least 1.
 int hardware_threads();
 
-// Lanes over a run's fit: each thread evaluates on its own copy of `fit`, taken when the
-// lanes are first used, with the run's objective `error`. Threads and copies are made
+// Lanes over a run's fit: each thread evaluates the run's objective `error` on `data` with
+// its own copy of the working storage `work`, taken when the lanes are first used. Threads and copies are made
 // only when a search first evaluates ahead.
 class FitLanes : public ObjectiveLanes {
  public:
-  using Error = Evaluation (*)(Vector& X, FitState& fs, RootTrace* trace);
-  FitLanes(FitState& fit, Error error, int threads = hardware_threads());
+  using Error = Evaluation (*)(Vector& X, const FitData& data, FitWork& work, RootTrace* trace);
+  FitLanes(const FitData& data, FitWork& work, Error error, int threads = hardware_threads());
   int threads() const override { return threads_; }
   void evaluate(Vector* trials, int n, Evaluation* results) override;
   void adopt(int n) override;
   void settle(Vector& X) override;
 
  private:
-  FitState& fit_;
+  const FitData& data_;
+  FitWork& work_;
   Error error_;
   int threads_;
   std::unique_ptr<ThreadPool> pool_;
-  std::vector<FitState> copies_;
+  std::vector<FitWork> copies_;
   std::vector<double> fy2_;  // per trial of the last batch: the carried FY2, or the mark
 };
 

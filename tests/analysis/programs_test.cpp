@@ -26,7 +26,8 @@ double programs_error(const ka::Curve& c, const std::vector<double>& p, bool wei
   const auto fs = ka::programs_data(c, weighted ? ka::Weighting::bisquare : ka::Weighting::none);
   kin::Vector X{};
   for (std::size_t j = 0; j < p.size(); ++j) X[j] = p[j];
-  return kin::evaluate_error(kin::model_ops<M>(), *fs, X).value;
+  kin::FitWork work;
+  return kin::evaluate_error(kin::model_ops<M>(), *fs, work, X).value;
 }
 
 double companion(const ka::Problem& pb, const std::vector<double>& p) {

@@ -18,8 +18,8 @@ namespace {
 // Observations on the model's exact curve: for each concentration S the time at which FY
 // vanishes, FY being affine in t.
 template <class M>
-FitState exact_curve(const Vector& X, double S0, double C2, const std::vector<double>& concentrations) {
-  FitState fs;
+FitData exact_curve(const Vector& X, double S0, double C2, const std::vector<double>& concentrations) {
+  FitData fs;
   fs.S0 = S0;
   fs.C2 = C2;
   fs.NVAR = 2;
@@ -36,7 +36,7 @@ FitState exact_curve(const Vector& X, double S0, double C2, const std::vector<do
 struct Recovery {
   const char* name;
   ModelOps model;
-  FitState data;
+  FitData data;
   Vector truth, guesses;
 };
 
@@ -60,8 +60,8 @@ TEST(LibraryFit, RecoversTheParametersOfNoiseFreeCurves) {
       }
     }
     EXPECT_LT(r.value, 1e-4) << c.name;
-    Vector at_truth = c.truth;
-    EXPECT_LT(evaluate_error(c.model, c.data, at_truth).value, 1e-18) << c.name;
+    FitWork work;
+    EXPECT_LT(evaluate_error(c.model, c.data, work, c.truth).value, 1e-18) << c.name;
   }
 }
 
@@ -147,7 +147,7 @@ TEST(LibrarySearch, OptionsNameTheFieldThatCannotDriveASearch) {
 
 TEST(LibraryFit, AFailedRootSearchAtTheGuessesEndsBeforeTheSearch) {
   // A bracket of about 5E19 mg/L cannot be halved below 1.0E-12 in 100 steps.
-  FitState fs;
+  FitData fs;
   fs.S0 = 1e20;
   fs.NVAR = 2;
   fs.NOBS = 1;

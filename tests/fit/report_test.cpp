@@ -120,36 +120,36 @@ class ReportFile : public ::testing::Test {
 
 TEST_F(ReportFile, StopDuringTheReportLeavesTheEarlierReport) {
   dir_.write("VARSOUT.DAT", "EARLIER REPORT\r\n");
-  Harness h(3, 16, {}, [](const Vector& x, FitState&) -> double {
+  Harness h(3, 16, {}, [](const Vector& x, const FitData&, FitWork&) -> double {
     if (x[0] > 1.0) throw RunEnd(EXIT_NO_REPORT, "");  // a stop in the middle of the intervals
     return 1.0;
   });
   prepare(h.run);
-  EXPECT_THROW(write_report(h.run, h.con), RunEnd);
+  EXPECT_THROW(write_report(h.run, h.objective, h.con), RunEnd);
   EXPECT_EQ(dir_.read("VARSOUT.DAT"), "EARLIER REPORT\r\n");
   EXPECT_EQ(files(), 1u);  // no temporary file left behind
 }
 
 TEST_F(ReportFile, ReportThatCannotBeCreatedFailsBeforeTheIntervals) {
   std::filesystem::create_directory(dir_.file("VARSOUT.DAT"));
-  Harness h(3, 16, {}, [](const Vector&, FitState&) { return 1.0; });
+  Harness h(3, 16, {}, [](const Vector&, const FitData&, FitWork&) { return 1.0; });
   prepare(h.run);
   try {
-    write_report(h.run, h.con);
+    write_report(h.run, h.objective, h.con);
     FAIL() << "the report was written";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status(), EXIT_ERROR);
     EXPECT_NE(end.report().find("REPORT FILE VARSOUT.DAT"), std::string::npos) << end.report();
   }
   EXPECT_EQ(h.screen.text(), "");  // not even the wait line
-  EXPECT_EQ(h.run.fit.NCOUNT, 0);
+  EXPECT_EQ(h.work.NCOUNT, 0);
 }
 
 TEST_F(ReportFile, CompleteReportReplacesTheEarlierOne) {
   dir_.write("VARSOUT.DAT", std::string(100000, 'x'));
-  Harness h(3, 16, {}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[0] - 1); });
+  Harness h(3, 16, {}, [](const Vector& x, const FitData&, FitWork&) { return 1.0 + std::fabs(x[0] - 1); });
   prepare(h.run);
-  write_report(h.run, h.con);
+  write_report(h.run, h.objective, h.con);
   const std::string text = dir_.read("VARSOUT.DAT");
   EXPECT_EQ(text.rfind("            S I M P L E X   O P T I M I Z A T I O N\r\n", 0), 0u);
   EXPECT_EQ(text.find("xxx"), std::string::npos) << text;
@@ -158,7 +158,7 @@ TEST_F(ReportFile, CompleteReportReplacesTheEarlierOne) {
 }
 
 TEST_F(ReportFile, TheReportReadsTheRunWithoutChangingIt) {
-  Harness h(3, 5, {}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[0] - 1); });
+  Harness h(3, 5, {}, [](const Vector& x, const FitData&, FitWork&) { return 1.0 + std::fabs(x[0] - 1); });
   prepare(h.run);
   h.run.fit.NOBS = 5;  // with the curve table, which fills a table of 20 rows
   h.run.TFAC = 1.0 / 60;
@@ -166,12 +166,12 @@ TEST_F(ReportFile, TheReportReadsTheRunWithoutChangingIt) {
     h.run.fit.DATA[I][0] = (I + 1) * 0.1;
     h.run.fit.DATA[I][1] = 50.0 - I;
   }
-  const FitState before = h.run.fit;
-  write_report(h.run, h.con);
+  const FitData before = h.run.fit;
+  write_report(h.run, h.objective, h.con);
   EXPECT_EQ(h.run.fit.NOBS, 5);
   for (int I = 0; I < MAXOBS; ++I)
     for (int J = 0; J < MAXVAR; ++J) EXPECT_EQ(h.run.fit.DATA[I][J], before.DATA[I][J]) << I << "," << J;
-  EXPECT_EQ(h.run.fit.NCOUNT, 0);
+  EXPECT_GT(h.work.NCOUNT, 0);  // the report's evaluations fill the objective's storage instead
 }
 
 }  // namespace

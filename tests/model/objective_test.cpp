@@ -19,24 +19,25 @@ namespace {
 // ERROR on them.
 struct ResidualsAtTimeZero {
   BufferUnit screen;
-  FitState fs;
+  FitData fs;
+  FitWork work;
 
   ResidualsAtTimeZero(std::vector<double> residuals, bool weighted) {
     fs.S0 = 100;
     fs.C2 = 10;
     fs.NVAR = 2;
     fs.weighted = weighted;
-    fs.RES.fill(7);
-    fs.U.fill(7);
-    fs.W.fill(7);
-    fs.CALC.fill(7);
+    work.RES.fill(7);
+    work.U.fill(7);
+    work.W.fill(7);
+    work.CALC.fill(7);
     for (double r : residuals) {
       fs.DATA[fs.NOBS][0] = 0;
       fs.DATA[fs.NOBS][1] = 100 + r;
       ++fs.NOBS;
     }
   }
-  double error(Vector X = {20, 30, 5}) { return objective<Querval>(X, fs, nullptr).value; }
+  double error(Vector X = {20, 30, 5}) { return objective<Querval>(X, fs, work, nullptr).value; }
 };
 
 TEST(Objective, UnweightedSumClearsBeyondNobsButKeepsCalc) {
@@ -44,12 +45,12 @@ TEST(Objective, UnweightedSumClearsBeyondNobsButKeepsCalc) {
   EXPECT_EQ(b.error(), 109.0);
   const double res[] = {-10, 3, 0};
   for (int I = 0; I < MAXOBS; ++I) {
-    EXPECT_EQ(b.fs.U[I], 0.0) << I;
-    EXPECT_EQ(b.fs.W[I], 0.0) << I;
-    EXPECT_EQ(b.fs.RES[I], I < 3 ? res[I] : 0.0) << I;
-    EXPECT_EQ(b.fs.CALC[I], I < 3 ? 100.0 : 7.0) << I;
+    EXPECT_EQ(b.work.U[I], 0.0) << I;
+    EXPECT_EQ(b.work.W[I], 0.0) << I;
+    EXPECT_EQ(b.work.RES[I], I < 3 ? res[I] : 0.0) << I;
+    EXPECT_EQ(b.work.CALC[I], I < 3 ? 100.0 : 7.0) << I;
   }
-  EXPECT_EQ(b.fs.NCOUNT, 1);
+  EXPECT_EQ(b.work.NCOUNT, 1);
   EXPECT_EQ(b.screen.text(), "");  // no trace without debug
 }
 
@@ -59,16 +60,16 @@ TEST(Objective, NegativeParametersAreReflectedInTheCallersVector) {
   b.fs.DATA[0][0] = 19.158883083359672;
   b.fs.DATA[0][1] = 60;
   Vector X{-20, 30, -5, -4, -1};
-  const double reflected = objective<Querval>(X, b.fs, nullptr).value;
+  const double reflected = objective<Querval>(X, b.fs, b.work, nullptr).value;
   EXPECT_EQ((std::vector<double>{X[0], X[1], X[2], X[3], X[4]}), (std::vector<double>{20, 30, 5, -4, -1}));
   Vector mirror{20, 30, 5};
-  EXPECT_EQ(objective<Querval>(mirror, b.fs, nullptr).value, reflected);
+  EXPECT_EQ(objective<Querval>(mirror, b.fs, b.work, nullptr).value, reflected);
   EXPECT_NEAR(reflected, 100.0, 1e-6);  // the model gives 50 at this time
   // SOLKAR reflects only its two parameters.
   Vector Z{-30, -5, -1};
-  objective<Solkar>(Z, b.fs, nullptr).value;
+  objective<Solkar>(Z, b.fs, b.work, nullptr).value;
   EXPECT_EQ((std::vector<double>{Z[0], Z[1], Z[2]}), (std::vector<double>{30, 5, -1}));
-  EXPECT_EQ(b.fs.NCOUNT, 3);
+  EXPECT_EQ(b.work.NCOUNT, 3);
 }
 
 TEST(Objective, BisquareWeights) {
@@ -93,21 +94,21 @@ TEST(Objective, BisquareWeights) {
     for (size_t I = 0; I < c.residuals.size(); ++I) {
       const double u = c.residuals[I] / BSCALE;
       const double w = std::fabs(u) > 1 ? 0 : (1 - u * u) * (1 - u * u);
-      EXPECT_DOUBLE_EQ(b.fs.U[I], u) << c.name << ' ' << I;
-      EXPECT_DOUBLE_EQ(b.fs.W[I], w) << c.name << ' ' << I;
+      EXPECT_DOUBLE_EQ(b.work.U[I], u) << c.name << ' ' << I;
+      EXPECT_DOUBLE_EQ(b.work.W[I], w) << c.name << ' ' << I;
       expected += w * c.residuals[I] * c.residuals[I];
     }
     EXPECT_DOUBLE_EQ(value, expected) << c.name;
-    for (size_t I = c.residuals.size(); I < MAXOBS; ++I) ASSERT_EQ(b.fs.W[I], 0.0);
+    for (size_t I = c.residuals.size(); I < MAXOBS; ++I) ASSERT_EQ(b.work.W[I], 0.0);
   }
   // The worked figures: one residual gives U = -1/6 and W = (35/36)^2.
   ResidualsAtTimeZero one({-10}, true);
   EXPECT_DOUBLE_EQ(one.error(), 100 * (35.0 / 36) * (35.0 / 36));
-  EXPECT_NEAR(one.fs.W[0], 0.945216, 1e-6);
+  EXPECT_NEAR(one.work.W[0], 0.945216, 1e-6);
   // A residual beyond BSCALE has no weight, whatever its sign.
   ResidualsAtTimeZero seven({14, 0, 0, 0, 0, 0, 0}, true);
   seven.error();
-  EXPECT_EQ(seven.fs.W[0], 0.0);
+  EXPECT_EQ(seven.work.W[0], 0.0);
 }
 
 TEST(Objective, WeightedWithEveryResidualZero) {
@@ -115,8 +116,8 @@ TEST(Objective, WeightedWithEveryResidualZero) {
   ResidualsAtTimeZero b({0, 0, 0}, true);
   EXPECT_EQ(b.error(), 0.0);
   for (int I = 0; I < 3; ++I) {
-    EXPECT_EQ(b.fs.U[I], 0.0);
-    EXPECT_EQ(b.fs.W[I], 1.0);
+    EXPECT_EQ(b.work.U[I], 0.0);
+    EXPECT_EQ(b.work.W[I], 1.0);
   }
 }
 

@@ -62,12 +62,12 @@ struct TracedError {
   StringLineSource keys{"\n"};
   Keyboard keyboard{keys, screen};
   Console con{screen, keyboard};
-  FitState fs;
+  FitData fs;
+  FitWork work;
 
   TracedError(double S0, double C2, std::initializer_list<std::pair<double, double>> rows) {
     fs.S0 = S0;
     fs.C2 = C2;
-    fs.IDEBUG = 1;
     fs.NVAR = 2;
     for (auto [t, c] : rows) {
       fs.DATA[fs.NOBS][0] = t;
@@ -79,7 +79,7 @@ struct TracedError {
   std::string run(Vector X) {
     screen.clear();
     ScreenRootTrace trace(screen, M::TRACE_BRACKET, M::TRACE_FY2);
-    objective<M>(X, fs, &trace);
+    objective<M>(X, fs, work, &trace);
     return screen.text();
   }
 };
@@ -152,8 +152,8 @@ TEST(RootSearchTrace, HalvingWithoutBracketReturnsExhaustedSubstrate) {
   // 60/2^123 is the first halving below 1.0E-35; FY1 is that of the step before.
   expected += result_line(std::ldexp(60.0, -122) + 5, 0.0, std::ldexp(60.0, -123));
   EXPECT_EQ(screen, expected);
-  EXPECT_EQ(b.fs.CALC[0], 0.0);
-  EXPECT_EQ(b.fs.RES[0], 60.0);
+  EXPECT_EQ(b.work.CALC[0], 0.0);
+  EXPECT_EQ(b.work.RES[0], 60.0);
 }
 
 TEST(RootSearchTrace, UnusableMeasurementStartsFromS0) {
@@ -162,7 +162,7 @@ TEST(RootSearchTrace, UnusableMeasurementStartsFromS0) {
     TracedError b(100, 10, {{6.669212790196697, measured}});
     const std::string screen = b.run<Varso>({5, 0.5, 0.2});
     EXPECT_EQ(screen.substr(0, bracket_line(1, 1, 100, 200).size()), bracket_line(1, 1, 100, 200)) << measured;
-    EXPECT_NEAR(b.fs.CALC[0], 50.0, 1e-9) << measured;
+    EXPECT_NEAR(b.work.CALC[0], 50.0, 1e-9) << measured;
   }
   // Just below that point the measurement itself is the start.
   TracedError b(100, 10, {{6.669212790196697, 119.0}});
@@ -172,11 +172,10 @@ TEST(RootSearchTrace, UnusableMeasurementStartsFromS0) {
 TEST(RootSearch, NonConvergenceIsReportedAndTheConsoleShowsThePause) {
   // A bracket of about 5E19 mg/L cannot be halved below 1.0E-12 in 100 steps.
   TracedError b(1e20, 0, {{10, 1e19}});
-  b.fs.IDEBUG = 0;
   Vector X{1e19, 2e18};
   for (bool fast : {false, true}) {
     b.fs.fast_search = fast;
-    const Evaluation e = objective<Solkar>(X, b.fs, nullptr);
+    const Evaluation e = objective<Solkar>(X, b.fs, b.work, nullptr);
     EXPECT_EQ(e.status.unconverged_observation, 1) << fast;
   }
   EXPECT_EQ(b.screen.text(), "");

@@ -26,10 +26,10 @@ using test::Harness;
 struct Pure {
   static inline double (*value)(double) = nullptr;
   static inline double fail_above = INFINITY;
-  static inline const FitState* caller = nullptr;
+  static inline const FitWork* caller = nullptr;
   static inline std::atomic<long> elsewhere{0};  // calls on other storage than the caller's
 
-  static Evaluation error(Vector& X, FitState& fs, RootTrace*) {
+  static Evaluation error(Vector& X, const FitData&, FitWork& fs, RootTrace*) {
     if (&fs != caller) ++elsewhere;
     for (int J = 0; J < MAXPAR; ++J)
       if (X[J] < 0) X[J] = -X[J];
@@ -58,16 +58,16 @@ Outcome run(double (*value)(double), long guard, double fail_above, int threads)
   Pure::value = value;
   Pure::fail_above = fail_above;
   Pure::elsewhere = 0;
-  Harness h(1, 12, {1.0}, [](const Vector&, FitState&) { return 0.0; });
-  Pure::caller = &h.run.fit;
-  FitLanes lanes(h.run.fit, &Pure::error, threads > 0 ? threads : 1);
+  Harness h(1, 12, {1.0}, [](const Vector&, const FitData&, FitWork&) { return 0.0; });
+  Pure::caller = &h.work;
+  FitLanes lanes(h.run.fit, h.work, &Pure::error, threads > 0 ? threads : 1);
   const IntervalFit fit{h.run.NP, h.run.X, h.run.fixed(), h.run.fit.NOBS, 0};
   FestimState festim;
   const ObjectiveStatus s =
-      CONFINT(fit, [&](Vector& X) { return Pure::error(X, h.run.fit, nullptr); }, festim, h.report, h.screen,
+      CONFINT(fit, [&](Vector& X) { return Pure::error(X, h.run.fit, h.work, nullptr); }, festim, h.report, h.screen,
               {guard, threads > 0 ? &lanes : nullptr});
-  return {h.report.text(), s.unconverged_observation, h.run.fit.NCOUNT, h.run.fit.RES, h.run.fit.CALC,
-          std::bit_cast<std::uint64_t>(h.run.fit.solver.FY2)};
+  return {h.report.text(), s.unconverged_observation, h.work.NCOUNT, h.work.RES, h.work.CALC,
+          std::bit_cast<std::uint64_t>(h.work.solver.FY2)};
 }
 
 // RSS rises by about 1.0E-3 percent a step: the crossing is 44,000 tenths up.

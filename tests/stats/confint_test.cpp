@@ -40,7 +40,7 @@ std::vector<double> trials(int J, double best, int sign) {
 }
 
 TEST(Confint, CriticalRssForThreeParametersAndTwelveObservations) {
-  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, FitState&) {
+  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, const FitData&, FitWork&) {
     return 3.0 + 100 * (std::pow(x[0] - 1, 2) + std::pow(x[1] - 2, 2) + std::pow(x[2] - 3, 2));
   });
   h.confint();
@@ -53,7 +53,7 @@ TEST(Confint, CriticalRssForThreeParametersAndTwelveObservations) {
 // Best fit 2.0, RSS = 1 + 0.5 |X(1) - 2|; 14 observations and one free parameter give
 // RSSCRIT = 1 + 4.67/13 = 1.3592, crossed at 2 +- 0.7185.
 TEST(Confint, WalksInTenthsThenBackInHundredthsWithTraceLines) {
-  Harness h(3, 14, {2.0, 5.0, 7.0}, [](const Vector& x, FitState&) { return 1 + 0.5 * std::fabs(x[0] - 2); }, 1);
+  Harness h(3, 14, {2.0, 5.0, 7.0}, [](const Vector& x, const FitData&, FitWork&) { return 1 + 0.5 * std::fabs(x[0] - 2); }, 1);
   h.run.IFLAG = {0, 1, 1};
   h.confint();
 
@@ -77,11 +77,11 @@ TEST(Confint, WalksInTenthsThenBackInHundredthsWithTraceLines) {
   expected += t1(2.0, 1.35) + t1(1.8, 1.1) + t1(1.6, 1.2) + t1(1.4, 1.3);
   expected += t2(1.2, 1.4) + t2(1.22, 1.39) + t2(1.24, 1.38) + t2(1.26, 1.37) + t2(1.28, 1.36);
   EXPECT_EQ(h.screen.text(), expected);
-  EXPECT_EQ(h.run.fit.NCOUNT, 19);  // the best fit, 4 + 5 upward, 4 + 5 downward
+  EXPECT_EQ(h.work.NCOUNT, 19);  // the best fit, 4 + 5 upward, 4 + 5 downward
 }
 
 TEST(Confint, FixedParameterHasNoRowAndReducesTheDegreesOfFreedom) {
-  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, FitState&) {
+  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector& x, const FitData&, FitWork&) {
     return 1 + 10 * (std::fabs(x[0] - 1) + std::fabs(x[1] - 2) + std::fabs(x[2] - 3));
   });
   h.run.IFLAG = {0, 1, 0};
@@ -98,7 +98,7 @@ TEST(Confint, FixedParameterHasNoRowAndReducesTheDegreesOfFreedom) {
 
 // RSS = 1 + |X(1) - 1| above the best fit and barely rising below it: RSSCRIT = 1 + 5.12/9.
 TEST(Confint, LowerBoundStopsAtZeroWithoutEvaluatingThere) {
-  Harness h(1, 10, {1.0}, [](const Vector& x, FitState&) {
+  Harness h(1, 10, {1.0}, [](const Vector& x, const FitData&, FitWork&) {
     return x[0] > 1 ? 1 + (x[0] - 1) : 1 + 1e-3 * (1 - x[0]);
   });
   h.confint();
@@ -115,7 +115,7 @@ TEST(Confint, LowerBoundStopsAtZeroWithoutEvaluatingThere) {
 }
 
 TEST(Confint, ParameterWithoutEffectStallsAndRunsDownToZero) {
-  Harness h(2, 12, {3.0, 0.5}, [](const Vector& x, FitState&) { return 2.0 + 10 * std::fabs(x[1] - 0.5); });
+  Harness h(2, 12, {3.0, 0.5}, [](const Vector& x, const FitData&, FitWork&) { return 2.0 + 10 * std::fabs(x[1] - 0.5); });
   h.confint();
   // RSSCRIT = 2 (1 + 2/10 * 4.10) = 3.64
   EXPECT_NE(h.report.text().find(" THE CRITICAL RSS IS:  3.640    \r\n"), std::string::npos);
@@ -125,7 +125,7 @@ TEST(Confint, ParameterWithoutEffectStallsAndRunsDownToZero) {
 }
 
 TEST(Confint, BestFitOfZeroEnds) {
-  Harness h(2, 12, {0.0, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
+  Harness h(2, 12, {0.0, 1.0}, [](const Vector& x, const FitData&, FitWork&) { return 1.0 + std::fabs(x[1] - 1.0); });
   h.confint();
   EXPECT_NE(h.report.text().find(stalled_row(1, 0.0, 0.0)), std::string::npos);
   EXPECT_LT(FakeObjective::calls.size(), 100u);
@@ -134,7 +134,7 @@ TEST(Confint, BestFitOfZeroEnds) {
 TEST(Confint, BestFitTooSmallToStepFromEnds) {
   // Tenths and hundredths of the smallest positive double round to 0.
   const double tiny = std::numeric_limits<double>::denorm_min();
-  Harness h(2, 12, {tiny, 1.0}, [](const Vector& x, FitState&) { return 1.0 + std::fabs(x[1] - 1.0); });
+  Harness h(2, 12, {tiny, 1.0}, [](const Vector& x, const FitData&, FitWork&) { return 1.0 + std::fabs(x[1] - 1.0); });
   h.confint();
   EXPECT_NE(h.report.text().find(stalled_row(1, tiny, 0.0)), std::string::npos) << h.report.text();
   EXPECT_LT(FakeObjective::calls.size(), 100u);
@@ -142,7 +142,7 @@ TEST(Confint, BestFitTooSmallToStepFromEnds) {
 
 // Each upward step raises RSS by about 1.0E-3 percent: no stall, and RSSCRIT = 1 + 4.84/11
 // lies 44,000 coarse steps (4400 times the best-fit value) away.
-double slow_rise(const Vector& x, FitState&) { return 1 + 1e-4 * std::fabs(x[0] - 1); }
+double slow_rise(const Vector& x, const FitData&, FitWork&) { return 1 + 1e-4 * std::fabs(x[0] - 1); }
 
 TEST(Confint, CrossingFarAboveTheBestFitGivesItsNumber) {
   Harness h(1, 12, {1.0}, slow_rise);
@@ -155,7 +155,7 @@ TEST(Confint, CrossingFarAboveTheBestFitGivesItsNumber) {
 TEST(Confint, GuardEndsSearchesThatWouldRunForEver) {
   struct Case {
     const char* what;
-    double (*objective)(const Vector&, FitState&);
+    double (*objective)(const Vector&, const FitData&, FitWork&);
     std::string row;
     int evaluations;  // the best fit and the four searches
   };
@@ -165,7 +165,7 @@ TEST(Confint, GuardEndsSearchesThatWouldRunForEver) {
       {"slow rise", slow_rise, stalled_row(1, 1.0, 0.0), 1 + 1000 + 9 + 9},
       // Above RSSCRIT everywhere but at the best fit itself, which the trials never hit:
       // both fine searches pass it and run on.
-      {"spike", [](const Vector& x, FitState&) { return x[0] == 1.0 ? 1.0 : 100.0; },
+      {"spike", [](const Vector& x, const FitData&, FitWork&) { return x[0] == 1.0 ? 1.0 : 100.0; },
        "      X(1)   " + ref::G12(1.0) + "     NO CONVERGENCE  NO CONVERGENCE\r\n", 1 + (1 + 1000) + (1 + 1000)},
   };
   for (const Case& c : cases) {
@@ -173,12 +173,12 @@ TEST(Confint, GuardEndsSearchesThatWouldRunForEver) {
     Harness h(1, 12, {1.0}, c.objective);
     h.confint(ConfintOptions{1000});
     EXPECT_NE(h.report.text().find(c.row), std::string::npos) << h.report.text();
-    EXPECT_EQ(h.run.fit.NCOUNT, c.evaluations);
+    EXPECT_EQ(h.work.NCOUNT, c.evaluations);
   }
 }
 
 TEST(Confint, PerfectFitGivesThePointItself) {
-  Harness h(2, 12, {4.0, 0.25}, [](const Vector& x, FitState&) {
+  Harness h(2, 12, {4.0, 0.25}, [](const Vector& x, const FitData&, FitWork&) {
     return std::pow(x[0] - 4.0, 2) + std::pow(x[1] - 0.25, 2);
   });
   h.confint();
@@ -199,22 +199,22 @@ TEST(Confint, NoMoreObservationsThanEstimatedParameters) {
       {2, {1, 0, 0}, " NO CONFIDENCE INTERVALS: NOBS=   2 IS NOT GREATER THAN NP=   2\r\n"},
   };
   for (const Case& c : cases) {
-    Harness h(3, c.NOBS, {1.0, 2.0, 3.0}, [](const Vector&, FitState&) { return 0.0; }, 1);
+    Harness h(3, c.NOBS, {1.0, 2.0, 3.0}, [](const Vector&, const FitData&, FitWork&) { return 0.0; }, 1);
     h.run.IFLAG = c.IFLAG;
     h.confint();
     EXPECT_EQ(h.report.text(), c.line);
     EXPECT_EQ(h.screen.text(), "");
-    EXPECT_EQ(h.run.fit.NCOUNT, 1);
+    EXPECT_EQ(h.work.NCOUNT, 1);
   }
 }
 
 TEST(Confint, AllParametersFixedWritesNothing) {
-  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector&, FitState&) { return 1.0; }, 1);
+  Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector&, const FitData&, FitWork&) { return 1.0; }, 1);
   h.run.IFLAG = {1, 1, 1};
   h.confint();
   EXPECT_EQ(h.report.text(), "");
   EXPECT_EQ(h.screen.text(), "");
-  EXPECT_EQ(h.run.fit.NCOUNT, 0);
+  EXPECT_EQ(h.work.NCOUNT, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/console/run_state.hpp"
+#include "core/console/search_screen.hpp"
 #include "core/stats/confint.hpp"
 #include "core/stats/twenty.hpp"
 #include "core/console/keyboard.hpp"
@@ -24,15 +25,15 @@ inline std::string records(std::initializer_list<std::string> lines) {
 }
 
 struct FakeObjective {
-  // The objective of a vector; `fs` gives access to DATA and CALC for the curve table.
-  static inline std::function<double(const Vector&, FitState&)> value;
+  // The objective of a vector; `data` and `work` give access to DATA and CALC for the curve table.
+  static inline std::function<double(const Vector&, const FitData&, FitWork&)> value;
   static inline std::vector<Vector> calls;  // every vector evaluated, in order
 
-  static Evaluation error(Vector& X, FitState& fs, RootTrace*) {
-    ++fs.NCOUNT;
+  static Evaluation error(Vector& X, const FitData& data, FitWork& work, RootTrace*) {
+    ++work.NCOUNT;
     calls.push_back(X);
     if (calls.size() > 200000) throw std::runtime_error("the search does not end");
-    return {value(X, fs), {}};
+    return {value(X, data, work), {}};
   }
 };
 
@@ -43,33 +44,37 @@ inline Variant fake_variant(int NP) {
 }
 
 struct Harness {
-  Harness(int NP, int NOBS, Vector X, std::function<double(const Vector&, FitState&)> f, int IDEBUG = 0)
-      : variant(fake_variant(NP)), run(variant) {
+  Harness(int NP, int NOBS, Vector X, std::function<double(const Vector&, const FitData&, FitWork&)> f,
+          int IDEBUG = 0)
+      : variant(fake_variant(NP)), run(variant), idebug(IDEBUG), objective(variant, run.fit, IDEBUG == 1, con) {
     FakeObjective::value = std::move(f);
     FakeObjective::calls.clear();
     run.NP = NP;
     run.X = X;
     run.fit.NOBS = NOBS;
     run.fit.NVAR = 2;
-    run.fit.IDEBUG = IDEBUG;
+    run.debug = IDEBUG == 1;
   }
   Harness(const Harness&) = delete;  // the run and the console refer to the members
   Harness& operator=(const Harness&) = delete;
 
   ObjectiveStatus confint(const ConfintOptions& options = {}) {
     FestimState festim;
-    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, run.fit.IDEBUG};
-    return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, nullptr); }, festim, report,
-                   screen, options);
+    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, idebug};
+    return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, work, nullptr); }, festim,
+                   report, screen, options);
   }
-  ObjectiveStatus twenty() { return TWENTY(variant.model, run.fit, run.X, run.TFAC, nullptr, report); }
+  ObjectiveStatus twenty() { return TWENTY(variant.model, run.fit, work, run.X, run.TFAC, nullptr, report); }
   Variant variant;
   RunState run;
+  int idebug;
   StringLineSource source{""};
   BufferUnit screen;
   Keyboard keyboard{source, screen};
   Console con{screen, keyboard};
   BufferUnit report;
+  RunObjective objective;  // the run's objective, whose working storage the routines fill
+  FitWork& work = objective.work();
 };
 
 }  // namespace kin::test

@@ -23,12 +23,12 @@ struct Seen {
 // A run over `times` and `concs` (50.0 where none is given) whose curve evaluation is kept in `seen`.
 struct CurveHarness : Harness {
   CurveHarness(const std::vector<double>& times, const std::vector<double>& concs, Seen& seen)
-      : Harness(3, static_cast<int>(times.size()), {1.0, 2.0, 3.0}, [&seen](const Vector&, FitState& fs) {
+      : Harness(3, static_cast<int>(times.size()), {1.0, 2.0, 3.0}, [&seen](const Vector&, const FitData& fs, FitWork& work) {
     seen.NOBS = fs.NOBS;
     for (int I = 0; I < fs.NOBS; ++I) {
       seen.times.push_back(fs.DATA[I][0]);
       seen.concs.push_back(fs.DATA[I][1]);
-      fs.CALC[I] = 10 * fs.DATA[I][0];
+      work.CALC[I] = 10 * fs.DATA[I][0];
     }
           return 0.0;
         }) {
@@ -49,8 +49,9 @@ TEST(Twenty, TimesFromTheRangeOverTwentyTwo) {
   for (int k = 2; k <= 20; ++k) expected += curve_line(k, 10.0 * k);
   EXPECT_EQ(h.report.text(), expected);
   EXPECT_EQ(seen.NOBS, 20);
-  EXPECT_EQ(h.run.fit.NOBS, 20);
-  EXPECT_EQ(h.run.fit.NCOUNT, 1);
+  EXPECT_EQ(h.run.fit.NOBS, 12);  // the curve's table is TWENTY's own
+  EXPECT_EQ(h.run.fit.DATA[1][0], 2.0);
+  EXPECT_EQ(h.work.NCOUNT, 1);
   EXPECT_EQ(h.screen.text(), "");
 }
 
@@ -79,10 +80,7 @@ TEST(Twenty, TimesInTheUsersUnitAfterTheCurveIsEvaluatedInHours) {
   CurveHarness h({0 * TFAC, 22 * TFAC, 11 * TFAC}, {}, seen);
   h.run.TFAC = TFAC;
   h.twenty();
-  for (int k = 0; k < 20; ++k) {
-    EXPECT_NEAR(seen.times[k], (k + 1) * TFAC, 1e-12);
-    EXPECT_NEAR(h.run.fit.DATA[k][0], k + 1.0, 1e-9);
-  }
+  for (int k = 0; k < 20; ++k) EXPECT_NEAR(seen.times[k], (k + 1) * TFAC, 1e-12);
   EXPECT_EQ(h.report.text().substr(0, 59), "    1.00000    " + std::string(27, ' ') + "   0.166667    \r\n");
 }
 
@@ -122,7 +120,7 @@ TEST(Twenty, WithoutObservationsThereIsNoCurve) {
   CurveHarness h({}, {}, seen);
   h.twenty();
   EXPECT_EQ(h.report.text(), "");
-  EXPECT_EQ(h.run.fit.NCOUNT, 0);
+  EXPECT_EQ(h.work.NCOUNT, 0);
 }
 
 }  // namespace
