@@ -21,19 +21,70 @@ void evaluate(const double* p, double s0, double second, std::span<const double>
   }
 }
 
+// SOLKAR: each search from a start whose G costs no exponential (S = e^y kept beside y),
+// the previous observation's root or the last evaluation's, whichever is nearer by the
+// Newton step; ln(S0/S) = ln S0 - y for the derivatives.
+void evaluate_solkar(const double* p, double s0, std::span<const double> t, std::span<const double> c,
+                     double* S, double* dS, Warm* warm) {
+  const Law<Solkar> law(p, s0, 0);
+  if (law.frozen || !(law.ks > 0)) return evaluate<Solkar>(p, s0, 0, t, c, S, dS);
+  const std::size_t n = t.size();
+  double y_prev = law.log_s0, S_prev = s0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double y = law.log_s0, Si = s0;
+    if (t[i] > 0) {
+      if (S_prev > 0) {
+        y = y_prev;
+        Si = S_prev;
+      } else if (c.size() > i && c[i] > 0 && c[i] < s0) {
+        y = std::log(c[i]);
+        Si = c[i];
+      }
+      if (warm && warm->valid && warm->S[i] > 0 &&
+          std::fabs(law.G(t[i], warm->y[i], warm->S[i])) * (law.ks + Si) <
+              std::fabs(law.G(t[i], y, Si)) * (law.ks + warm->S[i])) {
+        y = warm->y[i];
+        Si = warm->S[i];
+      }
+      law.root(t[i], y, Si);
+    }
+    S[i] = Si;
+    if (warm) {
+      warm->y[i] = y;
+      warm->S[i] = Si;
+    }
+    if (Si > 0) {
+      y_prev = y;
+      S_prev = Si;
+    }
+    if (!dS) continue;
+    double* d = dS + i * MAX_NP;
+    d[2] = 0;
+    if (!(t[i] > 0) || !(Si > 0)) {
+      d[0] = d[1] = 0;
+      continue;
+    }
+    // dS/dp = -(dF/dp)/(dF/dS) with dF/dS = -(KS + S)/S.
+    const double w = Si / (law.ks + Si);
+    d[0] = (law.log_s0 - y) * w;
+    d[1] = -t[i] * w;
+  }
+  if (warm) warm->valid = true;
+}
+
 }  // namespace
 
 int model_index(const ModelInfo& model) { return static_cast<int>(&model - models().data()); }
 
 void evaluate_curve(int model, const double* p, double s0, double second, std::span<const double> t,
-                    std::span<const double> c, double* S, double* dS) {
+                    std::span<const double> c, double* S, double* dS, Warm* warm) {
   switch (model) {
     case 0: return evaluate<Varso>(p, s0, second, t, c, S, dS);
     case 1: return evaluate<Brelkan>(p, s0, second, t, c, S, dS);
     case 2: return evaluate<Querval>(p, s0, second, t, c, S, dS);
     case 3: return evaluate<Fadriel>(p, s0, second, t, c, S, dS);
     case 4: return evaluate<Pivraxen>(p, s0, second, t, c, S, dS);
-    default: return evaluate<Solkar>(p, s0, second, t, c, S, dS);
+    default: return evaluate_solkar(p, s0, t, c, S, dS, warm);
   }
 }
 

@@ -68,6 +68,9 @@ Objective::Objective(const Problem& problem, const Layout& layout)
   S_.resize(n_);
   dS_.resize(static_cast<std::size_t>(n_) * MAX_NP);
   sign_.resize(n_);
+  warm_y_.resize(n_);
+  warm_S_.resize(n_);
+  warm_valid_.assign(problem.curves.size(), 0);
 }
 
 bool Objective::operator()(const double* theta, double* e, double* jacobian) const {
@@ -78,7 +81,10 @@ bool Objective::operator()(const double* theta, double* e, double* jacobian) con
     const Curve& c = problem_.curves[k];
     const int b = begin_[k], m = begin_[k + 1] - b;
     curve_parameters(layout_, theta, k, p);
-    evaluate_curve(model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, jacobian ? dS_.data() + b * MAX_NP : nullptr);
+    Warm warm{warm_y_.data() + b, warm_S_.data() + b, warm_valid_[k] != 0};
+    evaluate_curve(model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, jacobian ? dS_.data() + b * MAX_NP : nullptr,
+                   &warm);
+    warm_valid_[k] = warm.valid;
     for (int i = 0; i < m; ++i) e[b + i] = c.c[i] - S_[b + i];
     if (jacobian) {
       // de/dtheta = -dS/dp * p for the slot that parameter j of this curve occupies.

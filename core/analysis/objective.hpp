@@ -60,6 +60,10 @@ class Objective {
   int n_ = 0;
   std::vector<int> begin_;
   mutable std::vector<double> S_, dS_, sign_;
+  // The roots of the last evaluation per observation, and per curve whether they are set:
+  // the starts of the next evaluation's searches.
+  mutable std::vector<double> warm_y_, warm_S_;
+  mutable std::vector<char> warm_valid_;
 };
 
 // The sum of squares of the given residuals.

@@ -172,7 +172,7 @@ struct Law<Brelkan> : NewtonLaw<Brelkan> {
 // SOLKAR (KS, Umax): F = KS ln(S0/S) + (S0 - S) - Umax t, the programs' FY negated. The
 // root in closed form: S = KS w with w + ln w = z, z = ln(S0/KS) + (S0 - Umax t)/KS; in
 // y = ln S, G(y) = KS (ln S0 - y) + S0 - e^y - Umax t needs one exponential a step, and
-// Halley's steps from the measurement (near the root) reach it in two or three.
+// Halley's steps from a start near the root reach it in one or two.
 template <>
 struct Law<Solkar> {
   double ks, umax, s0, log_s0;
@@ -182,6 +182,11 @@ struct Law<Solkar> {
   double F(double S, double t) const { return ks * std::log(s0 / S) + (s0 - S) - umax * t; }
   double dFdS(double S) const { return -ks / S - 1; }
   double S(double t, double measured) const;
+  // The root at t from a start (y, S = e^y), both replaced by the root (S = 0 and y at
+  // the floor where the substrate is used up before t); KS > 0.
+  void root(double t, double& y, double& S) const;
+  // G at y for t, with S = e^y given: how far the start (y, S) is from the root at t.
+  double G(double t, double y, double S) const { return ks * (log_s0 - y) + s0 - S - umax * t; }
   double closed_form(double t) const;
   void dFdp(double S, double t, std::array<double, MAX_NP>& d) const {
     d[0] = std::log(s0 / S);
