@@ -107,11 +107,44 @@ Eigen::VectorXd between(const Step& a, const Step& b, double v) {
   return a.phi + (b.phi - a.phi) * ((v - a.v) / (b.v - a.v));
 }
 
-std::optional<double> crossing(Walker& w, const Step& in, const Step& out, double T) {
+// The same through three solved points (Lagrange's quadratic), off by the cube of the
+// distance: the start of a solve inside a bracket, where points on both sides are known.
+Eigen::VectorXd through(const Step& a, const Step& b, const Step& c, double v) {
+  if (a.v == b.v || b.v == c.v || a.v == c.v) return between(b, c, v);
+  const double la = (v - b.v) * (v - c.v) / ((a.v - b.v) * (a.v - c.v));
+  const double lb = (v - a.v) * (v - c.v) / ((b.v - a.v) * (b.v - c.v));
+  const double lc = (v - a.v) * (v - b.v) / ((c.v - a.v) * (c.v - b.v));
+  return la * a.phi + lb * b.phi + lc * c.phi;
+}
+
+// The start at v from the points solved so far: through the three nearest to v.
+Eigen::VectorXd nearest_start(const std::vector<Step>& solved, double v) {
+  if (solved.size() < 3) return between(solved.front(), solved.back(), v);
+  std::size_t i[3] = {0, 1, 2};
+  auto far = [&](std::size_t a, std::size_t b) { return std::fabs(solved[a].v - v) > std::fabs(solved[b].v - v); };
+  std::sort(i, i + 3, [&](std::size_t a, std::size_t b) { return far(b, a); });
+  for (std::size_t k = 3; k < solved.size(); ++k) {
+    if (!far(i[2], k)) continue;
+    i[2] = k;
+    std::sort(i, i + 3, [&](std::size_t a, std::size_t b) { return far(b, a); });
+  }
+  return through(solved[i[0]], solved[i[1]], solved[i[2]], v);
+}
+
+std::optional<double> crossing(Walker& w, const std::vector<Step>& path, std::size_t out_index, double T) {
+  const Step& in = path[out_index - 1];
+  const Step& out = path[out_index];
+  // The bracket's ends and the point solved before them, then every trial of the search.
+  std::vector<Step> solved;
+  if (out_index >= 2) solved.push_back(path[out_index - 2]);
+  solved.push_back(in);
+  solved.push_back(out);
   // A value within 1E-8 of the threshold is the crossing, to far better than the digits
   // asked: the solver stops at an exact zero.
   auto g = [&](double v) {
-    const double d = w.at(v, between(in, out, v)) - T;
+    const double value = w.at(v, nearest_start(solved, v));
+    solved.push_back({v, value, w.phi()});
+    const double d = value - T;
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
   };
   const double ga = in.g - T, gb = out.g - T;
@@ -184,7 +217,7 @@ ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const 
     for (std::size_t k = 0; k < nt; ++k) {
       for (std::size_t i = 1; i < steps.size(); ++i) {
         if (steps[i].g > s.thresholds[k]) {
-          out[k] = crossing(w, steps[i - 1], steps[i], s.thresholds[k]);
+          out[k] = crossing(w, steps, i, s.thresholds[k]);
           break;
         }
       }
