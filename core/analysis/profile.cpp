@@ -206,7 +206,12 @@ ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const 
       if (dv <= last) continue;
       dv = std::min(dv, s.reach);
       const double v = v_hat + side * dv;
-      const Eigen::VectorXd from = between(steps[steps.size() - 2 < steps.size() ? steps.size() - 2 : 0], steps.back(), v);
+      // On the quadratic through the last three points while v is no farther beyond them
+      // than they span, else on the line through the last two.
+      const std::size_t ns = steps.size();
+      const bool near = ns >= 3 && std::fabs(v - steps[ns - 1].v) <= std::fabs(steps[ns - 1].v - steps[ns - 3].v);
+      const Eigen::VectorXd from = near ? through(steps[ns - 3], steps[ns - 2], steps[ns - 1], v)
+                                        : between(steps[ns >= 2 ? ns - 2 : 0], steps.back(), v);
       const double g = s.plateau ? w.at_searching(v, from, lowest, s.other_starts) : w.at(v, from);
       steps.push_back({v, std::isfinite(g) ? g : INFINITY, w.phi()});
       last = dv;
