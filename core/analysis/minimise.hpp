@@ -25,6 +25,9 @@ struct Minimum {
 
 template <class F>
 class Minimiser {
+  // The relative rounding of one term of the sum of squares.
+  static constexpr double ROUNDING = 2.3e-16;
+
  public:
   // The solve has converged when a step changes no log-parameter by more than
   // step_tolerance, or lowers the sum of squares by less than the relative drop_tolerance.
@@ -96,6 +99,10 @@ class Minimiser {
           m.termination = Termination::converged;
           break;
         }
+      } else if (predicted <= ROUNDING * n * cost) {
+        // The step cannot lower the sum by more than its rounding: no step can.
+        m.termination = Termination::converged;
+        break;
       } else {
         mu *= nu;
         nu *= 2;
