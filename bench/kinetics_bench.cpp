@@ -22,6 +22,7 @@
 
 #include "bench/curves.hpp"
 #include "core/console/data_file.hpp"
+#include "core/datafile/fit_data.hpp"
 #include "core/console/run.hpp"
 #include "core/console/run_state.hpp"
 #include "core/console/search_screen.hpp"
@@ -108,18 +109,21 @@ std::string zeros() {
   return s;
 }
 
-// The example's settings loaded and the times in hours, as FRONT leaves them.
+// The example's settings loaded and the fit's data taken from them (unweighted), as FRONT
+// leaves them; the search starts from the guesses.
 void load_example(RunState& run, const Example& e) {
   load_data_file(run, example_path(e));
-  for (int I = 0; I < run.fit.NOBS; ++I) run.fit.DATA[I][0] *= run.TFAC;
+  run.fit = fit_data(run.variant.file, run.settings, run.TFAC);
+  run.fit.weighted = false;
+  run.X = run.settings.X;
 }
 
 // The programs' search with its progress lines on the screen, from the starting evaluation.
 SimplexResult search(RunState& run, Console& con) {
   RunObjective objective(run.variant, run.fit, false, con);
   objective.value(run.X);
-  ScreenSearch screen(run, con);
-  return simplex(objective.function(), run.X, run.NP, run.fixed(), SimplexOptions{}, &screen);
+  ScreenSearch screen(run.variant, false, con);
+  return simplex(objective.function(), run.X, run.settings.NP, run.fixed(), SimplexOptions{}, &screen);
 }
 
 void BM_Search(benchmark::State& state, const Example* e) {
@@ -155,7 +159,7 @@ void BM_CONFINT(benchmark::State& state, const Example* e) {
     Keyboard keyboard(keys, screen);
     Console con{screen, keyboard};
     RunObjective objective(run.variant, run.fit, false, con);
-    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, 0};
+    const IntervalFit fit{run.settings.NP, run.X, run.fixed(), run.fit.NOBS, 0};
     state.ResumeTiming();
     FestimState festim;
     CONFINT(fit, objective.function(), festim, report, screen);

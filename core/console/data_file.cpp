@@ -23,36 +23,9 @@ std::string refusal_text(const DataFileError& e) {
   return n;
 }
 
-// The settings the file holds, into the run, and back.
-void take(RunState& run, const DataSet& d) {
-  run.fit.NOBS = d.NOBS;
-  run.NP = d.NP;
-  run.fit.NVAR = d.NVAR;
-  run.TUNIT = d.TUNIT;
-  run.WEIGHT = d.WEIGHT;
-  run.fit.S0 = d.S0;
-  run.fit.C2 = d.C2;
-  run.X = d.X;
-  run.fit.DATA = d.DATA;
-}
-
-DataSet data_set_of(const RunState& run) {
-  DataSet d;
-  d.NOBS = run.fit.NOBS;
-  d.NP = run.NP;
-  d.NVAR = run.fit.NVAR;
-  d.TUNIT = run.TUNIT;
-  d.WEIGHT = run.WEIGHT;
-  d.S0 = run.fit.S0;
-  d.C2 = run.fit.C2;
-  d.X = run.X;
-  d.DATA = run.fit.DATA;
-  return d;
-}
-
 void take_or_fail(RunState& run, const DataFileRead& r) {
   if (r.error) fail_run(report_line(*r.error));
-  take(run, r.data);
+  run.settings = r.data;
 }
 
 }  // namespace
@@ -77,15 +50,15 @@ std::string report_line(const DataFileError& e) {
 }
 
 void parse_data_file(RunState& run, LineSource& source, const std::string& name) {
-  take_or_fail(run, parse_data_file(run.variant.file, source, name, data_set_of(run)));
+  take_or_fail(run, parse_data_file(run.variant.file, source, name, run.settings));
 }
 
-void load_data_file(RunState& run, const std::string& name) { take_or_fail(run, load_data_file(run.variant.file, name, data_set_of(run))); }
+void load_data_file(RunState& run, const std::string& name) { take_or_fail(run, load_data_file(run.variant.file, name, run.settings)); }
 
-std::string data_file_text(const RunState& run) { return data_file_text(run.variant.file, data_set_of(run)); }
+std::string data_file_text(const RunState& run) { return data_file_text(run.variant.file, run.settings); }
 
 void save_data_file(const RunState& run, const std::string& name) {
-  if (auto e = save_data_file(run.variant.file, data_set_of(run), name)) fail_run(report_line(*e));
+  if (auto e = save_data_file(run.variant.file, run.settings, name)) fail_run(report_line(*e));
 }
 
 }  // namespace kin

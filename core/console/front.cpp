@@ -13,17 +13,17 @@ namespace {
 
 double* real_of(RunState& run, const MenuRow& row) {
   switch (row.role) {
-    case Role::S0: return &run.fit.S0;
-    case Role::C2: return &run.fit.C2;
-    case Role::GUESS: return &run.X[row.parameter];
+    case Role::S0: return &run.settings.S0;
+    case Role::C2: return &run.settings.C2;
+    case Role::GUESS: return &run.settings.X[row.parameter];
     default: return nullptr;
   }
 }
 
 char* letter_of(RunState& run, Role role) {
   switch (role) {
-    case Role::TUNIT: return &run.TUNIT;
-    case Role::WEIGHT: return &run.WEIGHT;
+    case Role::TUNIT: return &run.settings.TUNIT;
+    case Role::WEIGHT: return &run.settings.WEIGHT;
     case Role::DEBUG: return &run.DEBUG;
     default: return nullptr;
   }
@@ -33,14 +33,14 @@ char* letter_of(RunState& run, Role role) {
 
 Item role_item(const RunState& run, Role role, int parameter) {
   switch (role) {
-    case Role::NOBS: return run.fit.NOBS;
-    case Role::NP: return run.NP;
-    case Role::NVAR: return run.fit.NVAR;
-    case Role::S0: return run.fit.S0;
-    case Role::C2: return run.fit.C2;
-    case Role::GUESS: return run.X[parameter];
-    case Role::TUNIT: return std::string_view(&run.TUNIT, 1);
-    case Role::WEIGHT: return std::string_view(&run.WEIGHT, 1);
+    case Role::NOBS: return run.settings.NOBS;
+    case Role::NP: return run.settings.NP;
+    case Role::NVAR: return run.settings.NVAR;
+    case Role::S0: return run.settings.S0;
+    case Role::C2: return run.settings.C2;
+    case Role::GUESS: return run.settings.X[parameter];
+    case Role::TUNIT: return std::string_view(&run.settings.TUNIT, 1);
+    case Role::WEIGHT: return std::string_view(&run.settings.WEIGHT, 1);
     case Role::DEBUG: return std::string_view(&run.DEBUG, 1);
     default: return 0;
   }
@@ -91,23 +91,23 @@ void view_data(RunState& run, Console& con) {
   std::vector<Item> items;
   for (int i = 0; i < 20; ++i)
     for (int block = 0; block < 3; ++block) {
-      items.emplace_back(run.fit.DATA[i + 20 * block][0]);
-      items.emplace_back(run.fit.DATA[i + 20 * block][1]);
+      items.emplace_back(run.settings.DATA[i + 20 * block][0]);
+      items.emplace_back(run.settings.DATA[i + 20 * block][1]);
     }
   write(con.screen, "(6(G10.3,3X))", items);
   pause(con);
 }
 
 void enter_data(RunState& run, Console& con) {
-  const int nvar = std::min(run.fit.NVAR, MAXVAR);
-  for (auto& row : run.fit.DATA)
+  const int nvar = std::min(run.settings.NVAR, MAXVAR);
+  for (auto& row : run.settings.DATA)
     for (int j = 0; j < nvar; ++j) row[j] = 0.0;
-  const int nobs = std::min(run.fit.NOBS, MAXOBS);
+  const int nobs = std::min(run.settings.NOBS, MAXOBS);
   for (int i = 0; i < nobs; ++i) {
     write(con.screen, "('+','ENTER X(',I2,')(REAL NUMBER WITH DECIMAL): ',$)", {i + 1});
-    run.fit.DATA[i][0] = con.keyboard.read_real();
+    run.settings.DATA[i][0] = con.keyboard.read_real();
     write(con.screen, "('+','ENTER Y(',I2,')(REAL NUMBER WITH DECIMAL): ',$)", {i + 1});
-    run.fit.DATA[i][1] = con.keyboard.read_real();
+    run.settings.DATA[i][1] = con.keyboard.read_real();
   }
 }
 
@@ -125,8 +125,8 @@ void act(RunState& run, Console& con, const MenuRow& row) {
       break;
   }
   write(con.screen, prompt_format(row).c_str());
-  if (row.role == Role::NOBS) read_count(con, run.fit.NOBS, OBSERVATIONS);
-  if (row.role == Role::NVAR) read_count(con, run.fit.NVAR, VARIABLES);
+  if (row.role == Role::NOBS) read_count(con, run.settings.NOBS, OBSERVATIONS);
+  if (row.role == Role::NVAR) read_count(con, run.settings.NVAR, VARIABLES);
   if (double* v = real_of(run, row)) *v = con.keyboard.read_real();
   if (char* c = letter_of(run, row.role)) *c = con.keyboard.read_a1();
 }
@@ -136,7 +136,7 @@ void act(RunState& run, Console& con, const MenuRow& row) {
 void FRONT(RunState& run, Console& con) {
   const Variant& v = run.variant;
   load_data_file(run, v.file.file_name);
-  run.NP = v.model.NP;
+  run.settings.NP = v.model.NP;
   const std::string title = title_format(v), screen = settings_screen_format(v);
   while (true) {
     write(con.screen, title.c_str());
@@ -148,9 +148,8 @@ void FRONT(RunState& run, Console& con) {
     act(run, con, *row);
   }
   save_data_file(run, v.file.file_name);
-  run.TFAC = time_factor(run.TUNIT, run.TFAC);
-  const int nobs = std::min(run.fit.NOBS, MAXOBS);
-  for (int i = 0; i < nobs; ++i) run.fit.DATA[i][0] *= run.TFAC;
+  run.TFAC = time_factor(run.settings.TUNIT, run.TFAC);
+  run.fit = fit_data(v.file, run.settings, run.TFAC);
 }
 
 }  // namespace kin

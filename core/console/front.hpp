@@ -1,6 +1,7 @@
 #pragma once
-// FRONT: the settings dialogue. Loads the input data file, shows the settings screen
-// until the user chooses 99, then saves the file, converts the times to hours and returns.
+// FRONT: the settings dialogue. Loads the input data file into the run's settings, shows
+// the settings screen until the user chooses 99, then saves the file and takes the fit's
+// data from the settings, with the times in hours.
 
 #include "core/console/console.hpp"
 #include "core/console/variant.hpp"

@@ -92,11 +92,8 @@ void write_settings(const RunState& run, OutUnit& report) {
   write(report, report_title_format(v).c_str());
   std::vector<Item> items;
   for (const ReportRow& row : v.report_settings) {
-    // The guesses as the run started from them, not as the search left them.
-    if (row.role == Role::GUESS)
-      items.emplace_back(run.GUESS[row.parameter]);
-    else
-      items.push_back(role_item(run, row.role));
+    // The guesses are the settings', as the run started from them, not as the search left them.
+    items.push_back(role_item(run, row.role, row.parameter));
   }
   write(report, report_settings_format(v).c_str(), items);
 }
@@ -106,7 +103,7 @@ void write_residual_table(const RunState& run, const Vector& X, OutUnit& report,
   const FitData& fit = run.fit;
   const FitWork& work = objective.work();
   write(report, "(2/,2X,'TIME ','(',A5,')',9X,'OBS. CONC.',12X,'CALC. CONC.',10X,'RESIDUALS')",
-        {std::string_view(time_label(run.TUNIT))});
+        {std::string_view(time_label(run.settings.TUNIT))});
   Vector at = X;
   objective.value(at);
   const int nobs = fit.NOBS < MAXOBS ? fit.NOBS : MAXOBS;
@@ -130,7 +127,7 @@ void write_report(const RunState& run, RunObjective& objective, Console& con) {
   write_settings(run, report);
   const Vector& best = run.search.best;
   std::vector<Item> items;
-  for (int J = 0; J < run.NP; ++J) items.emplace_back(best[J]);
+  for (int J = 0; J < run.settings.NP; ++J) items.emplace_back(best[J]);
   write(report, optimized_format(v).c_str(), items);
   write(report, "(2/,5X,' RESIDUAL SUM OF SQUARES = ',G12.4)", {run.search.value});
   if (v.regime_note) {
@@ -140,7 +137,7 @@ void write_report(const RunState& run, RunObjective& objective, Console& con) {
   }
   FestimState festim;  // FESTIM is called once a run: its weights start at zero
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
-  const IntervalFit interval_fit{run.NP, best, run.fixed(), run.fit.NOBS, run.debug ? 1 : 0};
+  const IntervalFit interval_fit{run.settings.NP, best, run.fixed(), run.fit.NOBS, run.debug ? 1 : 0};
   FitLanes lanes(run.fit, objective.work(), v.model.error);
   if (!CONFINT(interval_fit, objective.function(), festim, report, con.screen, {SEARCH_GUARD, &lanes}).ok())
     stop_non_convergence(con);

@@ -19,19 +19,20 @@
 namespace kin {
 namespace {
 
-// The switches from the answers. The answers read in either case, as the time letters do;
-// the letters themselves stay as typed (SOLKAR's report shows its weighting letter so).
+// The switches from the answers. The answers read in either case, as the time letters do
+// (the fit's weighting is taken with its data when the menu ends); the letters themselves
+// stay as typed, but for the weighting answer Y or N, which the report shows as B or N
+// (SOLKAR's report shows its own letter as typed).
 void take_switches(RunState& run) {
   run.debug = std::toupper(static_cast<unsigned char>(run.DEBUG)) == 'Y';
-  run.fit.weighted = asks_bisquare(run.variant.file, run.WEIGHT);
-  if (!run.variant.file.weight_letter_is_b) run.WEIGHT = run.fit.weighted ? 'B' : 'N';
+  if (!run.variant.file.weight_letter_is_b) run.settings.WEIGHT = run.fit.weighted ? 'B' : 'N';
 }
 
 // The flags of negative guesses and the starting value of the objective.
 void prepare_fit(RunState& run, RunObjective& objective, Console& con) {
-  for (int J = 0; J < run.NP; ++J)
+  run.X = run.settings.X;
+  for (int J = 0; J < run.settings.NP; ++J)
     if (run.X[J] < 0) run.IFLAG[J] = 1;
-  for (int J = 0; J < run.NP && J < 3; ++J) run.GUESS[J] = run.X[J];
   const double start = objective.value(run.X);
   write(con.screen, "(1X,' STARTING ERROR FUNCTION VALUE: ',G12.4)", {start});
   objective.work().NCOUNT = 0;
@@ -40,8 +41,8 @@ void prepare_fit(RunState& run, RunObjective& objective, Console& con) {
 // The search with its progress on the screen; the limit and a failed root search end
 // the run without a report.
 void search(RunState& run, RunObjective& objective, Console& con) {
-  ScreenSearch screen(run, con);
-  run.search = simplex(objective.function(), run.X, run.NP, run.fixed(), SimplexOptions{}, &screen);
+  ScreenSearch screen(run.variant, run.debug, con);
+  run.search = simplex(objective.function(), run.X, run.settings.NP, run.fixed(), SimplexOptions{}, &screen);
   if (run.search.end == SearchEnd::EvaluationLimit) stop_run(EXIT_NO_REPORT);
   if (run.search.end == SearchEnd::ObjectiveNotFinite) stop_non_convergence(con);
 }

@@ -74,7 +74,7 @@ void ScreenSearch::spread(double tolerance_pct, double spread_pct) {
 }
 
 void ScreenSearch::trial(TrialKind kind, int NP, double value, const Vector& x) {
-  if (!run_.debug) return;
+  if (!debug_) return;
   const char* format = kind == TrialKind::Reflection  ? "(/,1X,'     REFLECTION VERTEX ',3F10.5)"
                        : kind == TrialKind::Expansion ? "(/,1X,'      EXPANSION VERTEX ',3F10.5)"
                                                       : "(/,1X,'      CONTRACTION VERTEX ',3F10.5)";
@@ -85,7 +85,7 @@ void ScreenSearch::trial(TrialKind kind, int NP, double value, const Vector& x) 
 
 void ScreenSearch::converged(int NP, const Vector& best) {
   write(con_.screen, "(2/,1X,' ===> ERROR CRITERION SATISFIED')");
-  write(con_.screen, optimized_format(run_.variant).c_str(), values_of(NP, best));
+  write(con_.screen, optimized_format(variant_).c_str(), values_of(NP, best));
 }
 
 double ScreenSearch::scale(double) {

@@ -3,10 +3,12 @@
 // simplex's progress and its scale dialogue, and the stop when a root search fails.
 
 #include "core/console/console.hpp"
-#include "core/console/run_state.hpp"
+#include "core/model/objective.hpp"
 #include "core/fit/simplex.hpp"
 
 namespace kin {
+
+struct Variant;
 
 // The root search's trace lines on the screen: a bracket line per bracketing step and
 // the result line of each observation.
@@ -55,7 +57,8 @@ class RunObjective {
 // The search's progress lines and its scale dialogue.
 class ScreenSearch : public SimplexObserver {
  public:
-  ScreenSearch(const RunState& run, Console& con) : run_(run), con_(con) {}
+  // The trial vertices are shown with debug output on.
+  ScreenSearch(const Variant& variant, bool debug, Console& con) : variant_(variant), debug_(debug), con_(con) {}
   void initial_simplex(int NP, const Vector* vertices, const double* values) override;
   void iteration(int evaluations, int simplexes, int NP, const Vector& best, double value) override;
   void limit_exceeded() override;
@@ -65,7 +68,8 @@ class ScreenSearch : public SimplexObserver {
   double scale(double suggested) override;
 
  private:
-  const RunState& run_;
+  const Variant& variant_;
+  bool debug_;
   Console& con_;
 };
 

@@ -20,6 +20,10 @@ bool asks_bisquare(const DataFileLayout& layout, char WEIGHT) {
 }
 
 FitData fit_data(const DataFileLayout& layout, const DataSet& data) {
+  return fit_data(layout, data, time_factor(data.TUNIT));
+}
+
+FitData fit_data(const DataFileLayout& layout, const DataSet& data, double TFAC) {
   FitData fs;
   fs.S0 = data.S0;
   fs.C2 = data.C2;
@@ -27,7 +31,6 @@ FitData fit_data(const DataFileLayout& layout, const DataSet& data) {
   fs.NVAR = data.NVAR;
   fs.DATA = data.DATA;
   fs.weighted = asks_bisquare(layout, data.WEIGHT);
-  const double TFAC = time_factor(data.TUNIT);
   const int nobs = data.NOBS < MAXOBS ? data.NOBS : MAXOBS;
   for (int i = 0; i < nobs; ++i) fs.DATA[i][0] *= TFAC;
   return fs;

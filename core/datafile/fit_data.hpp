@@ -15,6 +15,8 @@ double time_factor(char TUNIT, double current = 1.0);
 bool asks_bisquare(const DataFileLayout& layout, char WEIGHT);
 
 // The objective's data: S0, X0 or CI, the observations with times in hours, the weighting.
+// The times are multiplied by TFAC, by default the factor of the file's unit letter.
+FitData fit_data(const DataFileLayout& layout, const DataSet& data, double TFAC);
 FitData fit_data(const DataFileLayout& layout, const DataSet& data);
 
 }  // namespace kin

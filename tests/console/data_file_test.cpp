@@ -64,50 +64,34 @@ const std::string WORKED_EXAMPLE = crlf(
 
 TEST(DataFile, WorkedExampleIsWrittenAndLoadedBack) {
   RunState run(VARSO);
-  run.fit.NOBS = 3;
-  run.NP = 3;
-  run.fit.NVAR = 2;
-  run.TUNIT = 'H';
-  run.WEIGHT = 'N';
-  run.fit.S0 = 100;
-  run.fit.C2 = 10;
-  run.X[0] = 5;
-  run.X[1] = 0.5;
-  run.X[2] = 0.3;
+  run.settings = {.NOBS = 3, .NP = 3, .NVAR = 2, .TUNIT = 'H', .WEIGHT = 'N', .S0 = 100, .C2 = 10, .X = {5, 0.5, 0.3}};
   const double obs[3][2] = {{1, 95}, {2, 80}, {3, 50}};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 2; ++j) run.fit.DATA[i][j] = obs[i][j];
+    for (int j = 0; j < 2; ++j) run.settings.DATA[i][j] = obs[i][j];
   EXPECT_EQ(data_file_text(run), WORKED_EXAMPLE);
 
   RunState back = parsed(VARSO, WORKED_EXAMPLE);
-  EXPECT_EQ(back.fit.NOBS, 3);
-  EXPECT_EQ(back.NP, 3);
-  EXPECT_EQ(back.fit.NVAR, 2);
-  EXPECT_EQ(back.TUNIT, 'H');
-  EXPECT_EQ(back.WEIGHT, 'N');
-  EXPECT_EQ(back.fit.S0, 100);
-  EXPECT_EQ(back.fit.C2, 10);
-  EXPECT_EQ(back.X[0], 5);
-  EXPECT_EQ(back.X[1], 0.5);
-  EXPECT_EQ(back.X[2], 0.3);
+  EXPECT_EQ(back.settings.NOBS, 3);
+  EXPECT_EQ(back.settings.NP, 3);
+  EXPECT_EQ(back.settings.NVAR, 2);
+  EXPECT_EQ(back.settings.TUNIT, 'H');
+  EXPECT_EQ(back.settings.WEIGHT, 'N');
+  EXPECT_EQ(back.settings.S0, 100);
+  EXPECT_EQ(back.settings.C2, 10);
+  EXPECT_EQ(back.settings.X[0], 5);
+  EXPECT_EQ(back.settings.X[1], 0.5);
+  EXPECT_EQ(back.settings.X[2], 0.3);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 2; ++j) EXPECT_EQ(back.fit.DATA[i][j], obs[i][j]);
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(back.settings.DATA[i][j], obs[i][j]);
   EXPECT_EQ(data_file_text(back), WORKED_EXAMPLE);
 }
 
 TEST(DataFile, SolkarSwapsTheLettersAndKeepsSixDigits) {
   RunState run(SOLKAR);
-  run.fit.NOBS = 3;
-  run.NP = 2;
-  run.fit.NVAR = 3;
-  run.TUNIT = 'M';
-  run.WEIGHT = 'B';
-  run.fit.S0 = 100;
-  run.X[0] = 5;
-  run.X[1] = 0.5;
+  run.settings = {.NOBS = 3, .NP = 2, .NVAR = 3, .TUNIT = 'M', .WEIGHT = 'B', .S0 = 100, .X = {5, 0.5}};
   const double obs[3][3] = {{0.5, 95.25, 7}, {1.5, 0.00125, -2}, {1234, 0.1, 1e-5}};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) run.fit.DATA[i][j] = obs[i][j];
+    for (int j = 0; j < 3; ++j) run.settings.DATA[i][j] = obs[i][j];
   const std::string expected = crlf(
       "     3    2    3BM\n"
       "     100.000    \n"
@@ -121,31 +105,31 @@ TEST(DataFile, SolkarSwapsTheLettersAndKeepsSixDigits) {
   EXPECT_EQ(data_file_text(run), expected);
 
   RunState back = parsed(SOLKAR, expected);
-  EXPECT_EQ(back.TUNIT, 'M');
-  EXPECT_EQ(back.WEIGHT, 'B');
+  EXPECT_EQ(back.settings.TUNIT, 'M');
+  EXPECT_EQ(back.settings.WEIGHT, 'B');
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(back.fit.DATA[i][j], obs[i][j]);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(back.settings.DATA[i][j], obs[i][j]);
   EXPECT_EQ(data_file_text(back), expected);
 
   // The same two answers need N in column 17 and H in column 18.
   RunState letters = parsed(SOLKAR, crlf("     0    2    2NH\n 1.\n 1.\n 1.\n"));
-  EXPECT_EQ(letters.TUNIT, 'H');
-  EXPECT_EQ(letters.WEIGHT, 'N');
+  EXPECT_EQ(letters.settings.TUNIT, 'H');
+  EXPECT_EQ(letters.settings.WEIGHT, 'N');
 }
 
 TEST(DataFile, EveryLayoutRoundTrips) {
   for (const Variant* v : ALL_VARIANTS) {
     RunState run(*v);
-    run.fit.NOBS = 7;
-    run.NP = v->model.NP;
-    run.fit.NVAR = 3;  // 21 values: the last record holds one
-    run.TUNIT = 'D';
-    run.WEIGHT = v->file.weight_letter_is_b ? 'B' : 'Y';
-    run.fit.S0 = 123.456;
-    run.fit.C2 = 0.0125;
-    for (int J = 0; J < 3; ++J) run.X[J] = -1.5 * (J + 1);
+    run.settings.NOBS = 7;
+    run.settings.NP = v->model.NP;
+    run.settings.NVAR = 3;  // 21 values: the last record holds one
+    run.settings.TUNIT = 'D';
+    run.settings.WEIGHT = v->file.weight_letter_is_b ? 'B' : 'Y';
+    run.settings.S0 = 123.456;
+    run.settings.C2 = 0.0125;
+    for (int J = 0; J < 3; ++J) run.settings.X[J] = -1.5 * (J + 1);
     for (int i = 0; i < 7; ++i)
-      for (int j = 0; j < 3; ++j) run.fit.DATA[i][j] = (i + 1) * 0.25 - j * 10.5;
+      for (int j = 0; j < 3; ++j) run.settings.DATA[i][j] = (i + 1) * 0.25 - j * 10.5;
     const std::string text = data_file_text(run);
 
     const size_t k = 1 + (v->file.has_c2() ? 1 : 0) + static_cast<size_t>(v->model.NP);
@@ -155,28 +139,28 @@ TEST(DataFile, EveryLayoutRoundTrips) {
     EXPECT_EQ(lines, records) << v->file.program;
 
     RunState back = parsed(*v, text);
-    EXPECT_EQ(back.fit.NOBS, 7) << v->file.program;
-    EXPECT_EQ(back.fit.NVAR, 3) << v->file.program;
-    EXPECT_EQ(back.TUNIT, 'D') << v->file.program;
-    EXPECT_EQ(back.WEIGHT, run.WEIGHT) << v->file.program;
-    EXPECT_EQ(back.fit.S0, 123.456) << v->file.program;
-    EXPECT_EQ(back.fit.C2, v->file.has_c2() ? 0.0125 : 0.0) << v->file.program;
-    for (int J = 0; J < v->model.NP; ++J) EXPECT_EQ(back.X[J], run.X[J]) << v->file.program;
+    EXPECT_EQ(back.settings.NOBS, 7) << v->file.program;
+    EXPECT_EQ(back.settings.NVAR, 3) << v->file.program;
+    EXPECT_EQ(back.settings.TUNIT, 'D') << v->file.program;
+    EXPECT_EQ(back.settings.WEIGHT, run.settings.WEIGHT) << v->file.program;
+    EXPECT_EQ(back.settings.S0, 123.456) << v->file.program;
+    EXPECT_EQ(back.settings.C2, v->file.has_c2() ? 0.0125 : 0.0) << v->file.program;
+    for (int J = 0; J < v->model.NP; ++J) EXPECT_EQ(back.settings.X[J], run.settings.X[J]) << v->file.program;
     for (int i = 0; i < 7; ++i)
-      for (int j = 0; j < 3; ++j) EXPECT_EQ(back.fit.DATA[i][j], run.fit.DATA[i][j]) << v->file.program;
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(back.settings.DATA[i][j], run.settings.DATA[i][j]) << v->file.program;
     EXPECT_EQ(data_file_text(back), text) << v->file.program;
   }
 }
 
 TEST(DataFile, ObservationsArePackedTwoValuesARecordAcrossRows) {
   RunState run(VARSO);
-  run.fit.NOBS = 3;
-  run.NP = 3;
-  run.fit.NVAR = 3;
-  run.TUNIT = 'H';
-  run.WEIGHT = 'Y';
+  run.settings.NOBS = 3;
+  run.settings.NP = 3;
+  run.settings.NVAR = 3;
+  run.settings.TUNIT = 'H';
+  run.settings.WEIGHT = 'Y';
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) run.fit.DATA[i][j] = 10 * (i + 1) + (j + 1);
+    for (int j = 0; j < 3; ++j) run.settings.DATA[i][j] = 10 * (i + 1) + (j + 1);
   const std::string text = data_file_text(run);
   const std::string observations = crlf(
       "    11.00       12.00    \n"
@@ -192,17 +176,17 @@ TEST(DataFile, ObservationsArePackedTwoValuesARecordAcrossRows) {
 TEST(DataFile, RoundingOnSave) {
   // An observation keeps four significant digits (SOLKAR six); initial values six.
   RunState varso(VARSO);
-  varso.fit.NOBS = 1;
-  varso.fit.NVAR = 2;
-  varso.fit.DATA[0][0] = 12.3456;
-  varso.fit.DATA[0][1] = 0.000123456;
-  varso.fit.S0 = 1234.5678;
+  varso.settings.NOBS = 1;
+  varso.settings.NVAR = 2;
+  varso.settings.DATA[0][0] = 12.3456;
+  varso.settings.DATA[0][1] = 0.000123456;
+  varso.settings.S0 = 1234.5678;
   EXPECT_NE(data_file_text(varso).find("     1234.57    \r\n"), std::string::npos);
   EXPECT_NE(data_file_text(varso).find("    12.35      0.1235E-03\r\n"), std::string::npos);
   RunState solkar(SOLKAR);
-  solkar.fit.NOBS = 1;
-  solkar.fit.NVAR = 1;
-  solkar.fit.DATA[0][0] = 12.3456;
+  solkar.settings.NOBS = 1;
+  solkar.settings.NVAR = 1;
+  solkar.settings.DATA[0][0] = 12.3456;
   EXPECT_NE(data_file_text(solkar).find("     12.3456    \r\n"), std::string::npos);
 }
 
@@ -212,46 +196,46 @@ TEST(DataFile, FieldsWithoutAPointTakeImpliedDecimals) {
                                   "              25\n"
                                   " 1.\n 1.\n 1.\n 1.\n"
                                   "           25         25.\n"));
-  EXPECT_DOUBLE_EQ(v.fit.S0, 0.000025);
-  EXPECT_DOUBLE_EQ(v.fit.DATA[0][0], 0.0025);
-  EXPECT_DOUBLE_EQ(v.fit.DATA[0][1], 25.0);
+  EXPECT_DOUBLE_EQ(v.settings.S0, 0.000025);
+  EXPECT_DOUBLE_EQ(v.settings.DATA[0][0], 0.0025);
+  EXPECT_DOUBLE_EQ(v.settings.DATA[0][1], 25.0);
   RunState s = parsed(SOLKAR, crlf("     1    2    2NH\n 1.\n 1.\n 1.\n"
                                    "              25      2 5.0 0\n"));
-  EXPECT_DOUBLE_EQ(s.fit.DATA[0][0], 0.000025);
-  EXPECT_DOUBLE_EQ(s.fit.DATA[0][1], 25.0);  // blanks inside a field are ignored
+  EXPECT_DOUBLE_EQ(s.settings.DATA[0][0], 0.000025);
+  EXPECT_DOUBLE_EQ(s.settings.DATA[0][1], 25.0);  // blanks inside a field are ignored
 }
 
 TEST(DataFile, LoadingReadsOnlyWhatTheCountsAnnounce) {
   // NP is read as written (the settings part replaces it); extra records are ignored;
   // LF line ends load as well as CR LF; a blank letter column reads a blank.
   RunState run = parsed(VARSO, "     1    7    2\n 1.\n 2.\n 3.\n 4.\n 5.\n 1.          2.\n extra\n not a number\n");
-  EXPECT_EQ(run.NP, 7);
-  EXPECT_EQ(run.TUNIT, ' ');
-  EXPECT_EQ(run.WEIGHT, ' ');
-  EXPECT_EQ(run.fit.DATA[0][1], 2.0);
+  EXPECT_EQ(run.settings.NP, 7);
+  EXPECT_EQ(run.settings.TUNIT, ' ');
+  EXPECT_EQ(run.settings.WEIGHT, ' ');
+  EXPECT_EQ(run.settings.DATA[0][1], 2.0);
 
   // No observations: none is read and the table stays as it was; the counts are saved as loaded.
   {
     const std::string settings = "     0    3    2HN";
     RunState r(VARSO);
-    r.fit.DATA[0][0] = 9.0;
+    r.settings.DATA[0][0] = 9.0;
     StringLineSource source(settings + "\n 1.\n 2.\n 3.\n 4.\n 5.\n");
     parse_data_file(r, source, "VARSIN.DAT");
-    EXPECT_EQ(r.fit.DATA[0][0], 9.0);
-    r.NP = 3;
+    EXPECT_EQ(r.settings.DATA[0][0], 9.0);
+    r.settings.NP = 3;
     EXPECT_EQ(data_file_text(r).substr(0, 18), settings);
   }
 
   // The full table: 100 observations of 10 variables.
   RunState full(PIVRAXEN);
-  full.fit.NOBS = 100;
-  full.fit.NVAR = 10;
-  full.NP = 3;
+  full.settings.NOBS = 100;
+  full.settings.NVAR = 10;
+  full.settings.NP = 3;
   for (int i = 0; i < 100; ++i)
-    for (int j = 0; j < 10; ++j) full.fit.DATA[i][j] = i + 0.5 * j;
+    for (int j = 0; j < 10; ++j) full.settings.DATA[i][j] = i + 0.5 * j;
   RunState back = parsed(PIVRAXEN, data_file_text(full));
-  EXPECT_EQ(back.fit.DATA[99][9], 103.5);
-  EXPECT_EQ(back.fit.DATA[0][0], 0.0);
+  EXPECT_EQ(back.settings.DATA[99][9], 103.5);
+  EXPECT_EQ(back.settings.DATA[0][0], 0.0);
 }
 
 TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
@@ -303,7 +287,7 @@ TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
       EXPECT_FALSE(dir.exists("VARSIN.DAT")) << "a failed start leaves no empty file behind";
     }
     if (c.refused) {
-      EXPECT_EQ(run.fit.NOBS, 0) << c.what;
+      EXPECT_EQ(run.settings.NOBS, 0) << c.what;
     }
   }
 
@@ -321,11 +305,11 @@ TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
 
 RunState big_data_set() {
   RunState run(VARSO);
-  run.fit.NOBS = 100;
-  run.fit.NVAR = 10;
-  run.NP = 3;
+  run.settings.NOBS = 100;
+  run.settings.NVAR = 10;
+  run.settings.NP = 3;
   for (int i = 0; i < 100; ++i)
-    for (int j = 0; j < 10; ++j) run.fit.DATA[i][j] = i * 1.25 + j;
+    for (int j = 0; j < 10; ++j) run.settings.DATA[i][j] = i * 1.25 + j;
   return run;
 }
 

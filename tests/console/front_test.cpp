@@ -96,14 +96,14 @@ TEST(Front, SaveThenTimesInHours) {
   for (Case c : {Case{"mN", MIN}, Case{"MY", MIN}, Case{"sN", SEC}, Case{"dN", 24.0}, Case{"HN", 1.0},
                  Case{"XN", 1.0}, Case{" N", 1.0}}) {
     Front f(VARSO, varso_file(2, 2, c.letters, 2), "99\n");
-    f.run.fit.DATA[2][0] = 9.0;  // a row beyond NOBS
+    f.run.settings.DATA[2][0] = 9.0;  // a row beyond NOBS
     f.go();
     EXPECT_EQ(f.run.TFAC, c.factor) << c.letters;
     EXPECT_EQ(f.run.fit.DATA[0][0], 1.0 * c.factor) << c.letters;
     EXPECT_EQ(f.run.fit.DATA[1][0], 2.0 * c.factor) << c.letters;
     EXPECT_EQ(f.run.fit.DATA[2][0], 9.0) << c.letters;
-    EXPECT_EQ(f.run.TUNIT, c.letters[0]);
-    EXPECT_EQ(f.run.NP, 3);
+    EXPECT_EQ(f.run.settings.TUNIT, c.letters[0]);
+    EXPECT_EQ(f.run.settings.NP, 3);
     EXPECT_EQ(f.saved(), crlf(std::string(" ") + "    2    3    2" + c.letters + "\n" + VARSO_VALUES +
                               "    1.000       95.00    \n    2.000       90.00    \n"))
         << c.letters;
@@ -163,7 +163,7 @@ TEST(Front, EntryWithNoObservations) {
 // the concentration; the save packs the nine values two a record, column 3 as zeros.
 TEST(Front, EntryAndSaveWithThreeVariables) {
   Front f(VARSO, varso_file(3, 2, "HN", 3), "3\n3\n11\n1.5\n7\n2.5\n8\n3.5\n9\n99\n");
-  f.run.fit.DATA[3][2] = 42.0;  // column 3 of a row beyond NOBS
+  f.run.settings.DATA[3][2] = 42.0;  // column 3 of a row beyond NOBS
   f.go();
   EXPECT_NE(f.screen().find(SELECT + "+ENTER X( 1)(REAL NUMBER WITH DECIMAL): +ENTER Y( 1)(REAL NUMBER WITH "
                                      "DECIMAL): +ENTER X( 2)"),
@@ -230,7 +230,7 @@ TEST(Front, ViewAfterNobsChanged) {
 TEST(Front, NumberingOfPivraxenAndSolkar) {
   Front piv(PIVRAXEN, "     1    3    2HN\n 60.\n 1.\n 2.\n 3.\n         1.00       50.00\n", "5\n9.5\n13\n99\n");
   piv.go();
-  EXPECT_EQ(piv.run.X[0], 9.5);
+  EXPECT_EQ(piv.run.settings.X[0], 9.5);
   EXPECT_EQ(piv.saved(), crlf("     1    3    2HN\n     60.0000    \n     9.50000    \n     2.00000    \n"
                               "     3.00000    \n    1.000       50.00    \n"));
   const std::string piv_title = NL + NL + " " + std::string(17, ' ') + "P I V R A X E N" + NL;
@@ -239,10 +239,10 @@ TEST(Front, NumberingOfPivraxenAndSolkar) {
   Front sol(SOLKAR, "     1    7    2NH\n 40.\n 2.\n 3.\n" + std::string(14, ' ') + "1." + std::string(12, ' ') + "50.\n",
             "9\nB\n10\nm\n12\n99\n");
   sol.go();
-  EXPECT_EQ(sol.run.WEIGHT, 'B');
-  EXPECT_EQ(sol.run.TUNIT, 'm');
+  EXPECT_EQ(sol.run.settings.WEIGHT, 'B');
+  EXPECT_EQ(sol.run.settings.TUNIT, 'm');
   EXPECT_EQ(sol.run.TFAC, MIN);
-  EXPECT_EQ(sol.run.NP, 2);
+  EXPECT_EQ(sol.run.settings.NP, 2);
   EXPECT_EQ(sol.saved(), crlf("     1    2    2Bm\n     40.0000    \n     2.00000    \n     3.00000    \n"
                               "     1.00000        50.0000    \n"));
 }

@@ -106,7 +106,7 @@ class ReportFile : public ::testing::Test {
     run.fit.C2 = 10;
     run.search.value = 1.0;
     run.search.best = {1.0, 2.0, 3.0};
-    run.TUNIT = 'H';
+    run.settings.TUNIT = 'H';
   }
   size_t files() const {
     size_t n = 0;

@@ -61,7 +61,7 @@ Outcome run(double (*value)(double), long guard, double fail_above, int threads)
   Harness h(1, 12, {1.0}, [](const Vector&, const FitData&, FitWork&) { return 0.0; });
   Pure::caller = &h.work;
   FitLanes lanes(h.run.fit, h.work, &Pure::error, threads > 0 ? threads : 1);
-  const IntervalFit fit{h.run.NP, h.run.X, h.run.fixed(), h.run.fit.NOBS, 0};
+  const IntervalFit fit{h.run.settings.NP, h.run.X, h.run.fixed(), h.run.fit.NOBS, 0};
   FestimState festim;
   const ObjectiveStatus s =
       CONFINT(fit, [&](Vector& X) { return Pure::error(X, h.run.fit, h.work, nullptr); }, festim, h.report, h.screen,

@@ -49,7 +49,7 @@ struct Harness {
       : variant(fake_variant(NP)), run(variant), idebug(IDEBUG), objective(variant, run.fit, IDEBUG == 1, con) {
     FakeObjective::value = std::move(f);
     FakeObjective::calls.clear();
-    run.NP = NP;
+    run.settings.NP = NP;
     run.X = X;
     run.fit.NOBS = NOBS;
     run.fit.NVAR = 2;
@@ -60,7 +60,7 @@ struct Harness {
 
   ObjectiveStatus confint(const ConfintOptions& options = {}) {
     FestimState festim;
-    const IntervalFit fit{run.NP, run.X, run.fixed(), run.fit.NOBS, idebug};
+    const IntervalFit fit{run.settings.NP, run.X, run.fixed(), run.fit.NOBS, idebug};
     return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, work, nullptr); }, festim,
                    report, screen, options);
   }
