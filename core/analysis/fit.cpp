@@ -61,21 +61,22 @@ Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts,
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return value[a] < value[b]; });
   // A race: a few steps from each of the most promising starts, then the leader to the end.
-  Minimiser<Objective> lm;
+  // Each raced start keeps its solver, so that the leader goes on where it stopped.
   const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
+  std::vector<Minimiser<Objective>> lm(tries);
   std::vector<Eigen::VectorXd> x(tries);
   std::vector<Minimum> m(tries);
   std::size_t lead = 0;
   for (std::size_t r = 0; r < tries; ++r) {
     x[r] = starts[order[r]];
-    m[r] = lm.run(f, x[r], tries > 1 ? RACE_STEPS : -1);
+    m[r] = lm[r].run(f, x[r], tries > 1 ? RACE_STEPS : -1);
     if (m[r].value < m[lead].value) lead = r;
   }
   best.theta = x[lead];
   best.min = m[lead];
   if (tries > 1 && best.min.termination == Termination::iteration_limit) {
     const int done = best.min.iterations;
-    best.min = lm.run(f, best.theta);
+    best.min = lm[lead].resume(f, best.theta);
     best.min.iterations += done;
   }
   return best;

@@ -38,16 +38,16 @@ class Minimiser {
 
   // At most max_iterations steps (the constructor's limit when negative).
   Minimum run(const F& f, Eigen::VectorXd& x, int max_iterations = -1) {
-    const int limit = max_iterations < 0 ? max_iterations_ : max_iterations;
     Minimum m;
+    resumable_ = false;
     const int n = f.NumResiduals(), p = f.NumParameters();
     r_.resize(n);
     rn_.resize(n);
     J_.resize(n, p);
     Jn_.resize(n, p);
     if (!f(x.data(), r_.data(), J_.data()) || !J_.allFinite()) return m;
-    double cost = r_.squaredNorm();
-    m.value = cost;
+    cost_ = r_.squaredNorm();
+    m.value = cost_;
     m.termination = Termination::converged;
     if (p == 0) return m;
     A.resize(p, p);
@@ -56,13 +56,35 @@ class Minimiser {
     h.resize(p);
     d.resize(p);
     xn.resize(p);
-    auto normal = [&] {
-      A.noalias() = J_.transpose() * J_;
-      g.noalias() = J_.transpose() * r_;
-    };
     normal();
     // The damping is relative to the diagonal it multiplies.
-    double mu = 1e-3, nu = 2;
+    mu_ = 1e-3;
+    nu_ = 2;
+    return steps(f, x, max_iterations);
+  }
+
+  // Goes on from where the last run() or resume() stopped at its iteration limit, x as it
+  // left it: the residuals, Jacobian and damping are those it held. Otherwise as run().
+  Minimum resume(const F& f, Eigen::VectorXd& x, int max_iterations = -1) {
+    return resumable_ ? steps(f, x, max_iterations) : run(f, x, max_iterations);
+  }
+
+ private:
+  // Column by column: the general matrix product's blocking costs more than these few
+  // dot products and allocates its workspace.
+  void normal() {
+    const int p = static_cast<int>(J_.cols());
+    for (int a = 0; a < p; ++a) {
+      for (int b = 0; b <= a; ++b) A(a, b) = A(b, a) = J_.col(a).dot(J_.col(b));
+      g[a] = J_.col(a).dot(r_);
+    }
+  }
+
+  Minimum steps(const F& f, Eigen::VectorXd& x, int max_iterations) {
+    const int limit = max_iterations < 0 ? max_iterations_ : max_iterations;
+    const int n = static_cast<int>(r_.size()), p = static_cast<int>(J_.cols());
+    double cost = cost_, mu = mu_, nu = nu_;
+    Minimum m;
     m.termination = Termination::iteration_limit;
     for (m.iterations = 0; m.iterations < limit; ++m.iterations) {
       // Marquardt's scaling by the diagonal, floored where a column vanishes.
@@ -112,17 +134,21 @@ class Minimiser {
         }
       }
     }
-    m.value = cost;
+    m.value = cost_ = cost;
+    mu_ = mu;
+    nu_ = nu;
+    resumable_ = m.termination == Termination::iteration_limit;
     return m;
   }
 
- private:
   int max_iterations_;
   double step_tolerance_;
   double drop_tolerance_;
   Eigen::VectorXd r_, rn_, g, h, d, xn;
   Eigen::MatrixXd J_, Jn_, A, M;
   Eigen::LDLT<Eigen::MatrixXd> ldlt_;
+  double cost_ = INFINITY, mu_ = 1e-3, nu_ = 2;
+  bool resumable_ = false;
 };
 
 }  // namespace kin::analysis
