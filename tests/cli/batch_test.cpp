@@ -261,10 +261,11 @@ void wait_for_threads(pid_t pid, size_t count) {
 }
 
 TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
-  // Enough curves that the batch is still at work when the signal comes.
+  // Enough work that the batch is still at it when the signal comes, however fast the
+  // fits: 400 files of three curves of 400 points.
   mkdir(dir.file("many").c_str(), 0755);
   for (int i = 0; i < 400; ++i)
-    dir.write("many/w" + std::to_string(1000 + i) + ".csv", saturation_csv(40, 3, static_cast<unsigned>(i)));
+    dir.write("many/w" + std::to_string(1000 + i) + ".csv", saturation_csv(400, 3, static_cast<unsigned>(i)));
   dir.write("summary.csv", "the summary of yesterday\n");
   for (int sig : {SIGINT, SIGTERM}) {
     const KineticsRun r = run_kinetics(batch_args({"--jobs", "2", "--out", "summary.csv", "many"}), dir.path(),
