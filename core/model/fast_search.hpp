@@ -142,8 +142,9 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
   return e;
 }
 
-// The path of the plain search with the points in [lo, hi] below zone_low decided below the
-// root and those above zone_high decided above it; every other point is evaluated.
+// The values on the plain search's path (the policy of bracket_and_bisect) with the points in
+// [lo, hi] below zone_low decided below the root and those above zone_high decided above it;
+// every other point is evaluated.
 template <class M>
 struct Walker {
   ZeroFunction<M>& fy;
@@ -183,65 +184,43 @@ struct Walker {
     return fy(S);
   }
 
-  RootResult run(double S1, double S0, const RootSearchOptions& opt) {
-    RootResult r;
-    auto accept = [&](double snew, double fynew, double chck) {
-      r.SNEW = snew;
-      r.FYNEW = fynew;
-      r.CHCK = chck;
-      return r;
-    };
-    auto above_root = [](double f) { return M::INCREASING ? f > 0 : f < 0; };
-    S2 = 2 * S1;
-    double FY1 = 0;
-    bool known1 = false;
-    while (true) {
-      if (S2 > S0) S2 = S0;
-      FY1 = at(S1, known1);
-      FY2 = at(S2, FY2_known);
-      if (!known1 && FY2_known && std::fabs(FY2) < FAST_SMALL) {
-        FY1 = fy(S1);
-        known1 = true;
-      }
-      if (!FY2_known && known1 && std::fabs(FY1) < FAST_SMALL) {
-        FY2 = fy(S2);
-        FY2_known = true;
-      }
-      if (FY1 == 0) {
-        if (!(S1 > S0)) return accept(S1, 0.0, 0.0);
-        fynew_at = S2;
-        return accept(S0, FY2, 0.0);
-      }
-      if (FY2 == 0) return accept(S2, 0.0, 0.0);
-      if (FY1 * FY2 < 0) break;
-      if (above_root(FY1)) {
-        if (!known1) fynew_at = S1;
-        S1 = S1 / 2;
-        if (S1 < S1_FLOOR) return accept(0.0, FY1, S1);
-        fynew_at = std::numeric_limits<double>::quiet_NaN();
-      } else {
-        if (S2 >= S0) {
-          fynew_at = S2;
-          return accept(S0, FY2, 0.0);
-        }
-        S2 = S2 * 2;
-      }
+  void bracket(int, double, double) {}
+  void ends(double S1, double S2_now, double& FY1, double& FY2_now) {
+    S2 = S2_now;
+    FY1 = at(S1, known1);
+    FY2 = at(S2, FY2_known);
+    // A value near zero beside a decided sign: the product FY1 FY2 is taken from values.
+    if (!known1 && FY2_known && std::fabs(FY2) < FAST_SMALL) {
+      FY1 = fy(S1);
+      known1 = true;
     }
+    if (!FY2_known && known1 && std::fabs(FY1) < FAST_SMALL) {
+      FY2 = fy(S2);
+      FY2_known = true;
+    }
+    FY2_now = FY2;
+  }
+  void exit_at_S1(double S1) {
+    if (!known1) fynew_at = S1;
+  }
+  void exit_at_S2(double S2_now) { fynew_at = S2_now; }
+  void result(const RootResult&) {}
 
-    auto [SNEG, DS] = bisection_start(S1, S2, FY1);
-    // Every midpoint lies in the bracket (a capped one is S0, then an end of it): with the
-    // bracket in [lo, hi] the zone alone decides, without branches on the side taken.
-    const bool inside = std::fmin(S1, S2) >= lo && std::fmax(S1, S2) <= hi;
-    const double a = inside ? zone_low : -INFINITY, b = inside ? zone_high : INFINITY;
-    double SNEW = SNEG, FYNEW = 0;
-    int step = 0;
+  // The decided midpoints: every midpoint lies in the bracket (a capped one is S0, then an
+  // end of it), so with the bracket in [lo, hi] the zone alone decides, without branches on
+  // the side taken.
+  bool bisect_ahead(double S1, double S2_now, double S0, double& SNEG, double& DS, int& step,
+                    const RootSearchOptions& opt, RootResult& r) {
+    const bool inside = std::fmin(S1, S2_now) >= lo && std::fmax(S1, S2_now) <= hi;
+    a_ = inside ? zone_low : -INFINITY;
+    b_ = inside ? zone_high : INFINITY;
 #ifdef __SSE2__
     // The side each midpoint takes is a bit of the root, unpredictable to the processor: the
     // decided steps select by masks instead of branches, and each step's next midpoint is
     // formed for both sides while the comparison runs. Taken when no midpoint can be capped
     // at S0 and the bracket is narrow enough to end well within the bisection budget.
-    if (std::fmax(S1, S2) <= S0 && std::fabs(DS) < 1.0E12) {
-      const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b), half = _mm_set_sd(0.5);
+    if (std::fmax(S1, S2_now) <= S0 && std::fabs(DS) < 1.0E12) {
+      const __m128d va = _mm_set_sd(a_), vb = _mm_set_sd(b_), half = _mm_set_sd(0.5);
       __m128d sneg = _mm_set_sd(SNEG);
       __m128d highest_below_sd = _mm_set_sd(highest_below), lowest_above_sd = _mm_set_sd(lowest_above);
       __m128d ds = _mm_set_sd(DS * 0.5);
@@ -263,42 +242,44 @@ struct Walker {
         if (width < opt.tolerance) {
           highest_below = _mm_cvtsd_f64(highest_below_sd);
           lowest_above = _mm_cvtsd_f64(lowest_above_sd);
-          return accept(_mm_cvtsd_f64(m), (_mm_movemask_pd(neg) & 1) ? -1.0 : 1.0, width);
+          r.SNEW = _mm_cvtsd_f64(m);
+          r.FYNEW = (_mm_movemask_pd(neg) & 1) ? -1.0 : 1.0;
+          r.CHCK = width;
+          return true;
         }
         sneg = pick(neg, m, sneg);
         m = pick(neg, moved, stayed);
         ds = dn;
       }
-      // The midpoint of step `step` lies in the zone: the plain steps go on from there.
+      // The midpoint of step `step` lies in the zone: the walk's own steps go on from there.
       SNEG = _mm_cvtsd_f64(sneg);
       DS = 2 * _mm_cvtsd_f64(ds);
       highest_below = _mm_cvtsd_f64(highest_below_sd);
       lowest_above = _mm_cvtsd_f64(lowest_above_sd);
     }
+#else
+    (void)S0, (void)SNEG, (void)DS, (void)step, (void)opt, (void)r;
 #endif
-    for (; step < opt.bisection_budget; ++step) {
-      DS = DS * 0.5;
-      SNEW = SNEG + DS;
-      if (SNEW > S0) SNEW = S0;
-      const bool below = SNEW < a, above = SNEW > b;
-      if (below | above) [[likely]] {
-        const bool neg = M::INCREASING ? below : above;
-        SNEG = neg ? SNEW : SNEG;
-        highest_below = below && SNEW > highest_below ? SNEW : highest_below;
-        lowest_above = above && SNEW < lowest_above ? SNEW : lowest_above;
-        FYNEW = neg ? -1.0 : 1.0;
-      } else {
-        FYNEW = fy(SNEW);
-        if (FYNEW < 0) SNEG = SNEW;
-        if (FYNEW == 0) return accept(SNEW, FYNEW, std::fabs(DS));
-      }
-      if (std::fabs(DS) < opt.tolerance) return accept(SNEW, FYNEW, std::fabs(DS));
-    }
-    r.SNEW = SNEW;
-    r.FYNEW = FYNEW;
-    r.converged = false;
-    return r;
+    return false;
   }
+
+  // A midpoint outside the zone has the sign of its side, -1 or +1; one inside is evaluated.
+  double midpoint(double SNEW) {
+    const bool below = SNEW < a_, above = SNEW > b_;
+    if (below | above) [[likely]] {
+      highest_below = below && SNEW > highest_below ? SNEW : highest_below;
+      lowest_above = above && SNEW < lowest_above ? SNEW : lowest_above;
+      return (M::INCREASING ? below : above) ? -1.0 : 1.0;
+    }
+    return fy(SNEW);
+  }
+
+  RootResult run(double S1, double S0, const RootSearchOptions& opt) {
+    return bracket_and_bisect<M>(*this, S1, S0, opt);
+  }
+
+  bool known1 = false;                   // FY1 is a value, not a decided sign
+  double a_ = -INFINITY, b_ = INFINITY;  // the bisection's midpoints are decided outside [a_, b_]
 };
 
 }  // namespace detail
