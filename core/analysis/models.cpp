@@ -5,30 +5,49 @@
 #include <cctype>
 
 #include "core/analysis/analysis.hpp"
+#include "models/layouts.hpp"
 
 namespace kin::analysis {
 
 namespace {
 
+// What the companion adds to each program's data-file layout: its name, kind, rate law
+// and the units of its parameters. Names, parameters, X0/CI and the files come from the
+// layout, so they are written once.
+struct Law {
+  const DataFileLayout& layout;
+  std::string_view name;
+  ModelKind kind;
+  std::string_view rate_law;
+  std::vector<std::string> units;
+};
+
+ModelInfo info(const Law& law) {
+  const DataFileLayout& l = law.layout;
+  return {law.name,
+          l.program,
+          law.kind,
+          law.rate_law,
+          l.second_value ? l.second_value : "",
+          std::vector<std::string>(l.parameters.begin(), l.parameters.begin() + l.NP),
+          law.units,
+          l.file_name,
+          l.report_name};
+}
+
 const std::array<ModelInfo, 6>& table() {
   static const std::array<ModelInfo, 6> t{{
-      {"varso", "VARSO", ModelKind::growth,
-       "dX/dt = Umax S/(KS + S) X, dS/dt = -(1/YLD) dX/dt", "X0",
-       {"KS", "YLD", "Umax"}, {"mg/L", "mg/mg", "1/h"}, "VARSIN.DAT", "VARSOUT.DAT"},
-      {"brelkan", "BRELKAN", ModelKind::growth,
-       "dX/dt = Umax S/(KC X + S) X, dS/dt = -(1/YLD) dX/dt", "X0",
-       {"KC", "YLD", "Umax"}, {"mg/mg", "mg/mg", "1/h"}, "BRELIN.DAT", "BRELOUT.DAT"},
-      {"querval", "QUERVAL", ModelKind::enzyme,
-       "-dS/dt = VM S/(KM + S (1 + CI/KU))  (uncompetitive inhibition)", "CI",
-       {"KU", "KM", "VM"}, {"mg/L", "mg/L", "mg/L/h"}, "QUERVAL.DAT", "QUERVOUT.DAT"},
-      {"fadriel", "FADRIEL", ModelKind::enzyme,
-       "-dS/dt = VM S/(KM (1 + CI/KC) + S)  (competitive inhibition)", "CI",
-       {"KC", "KM", "VM"}, {"mg/L", "mg/L", "mg/L/h"}, "FADRIN.DAT", "FADROUT.DAT"},
-      {"pivraxen", "PIVRAXEN", ModelKind::enzyme,
-       "-dS/dt = VM S/(KM + S + S^2/KI)  (substrate inhibition)", "",
-       {"KM", "KI", "VM"}, {"mg/L", "mg/L", "mg/L/h"}, "PIVRIN.DAT", "PIVROUT.DAT"},
-      {"solkar", "SOLKAR", ModelKind::enzyme, "-dS/dt = Umax S/(KS + S)", "",
-       {"KS", "Umax"}, {"mg/L", "mg/L/h"}, "SOLKIN.DAT", "SOLKOUT.DAT"},
+      info({VARSO_FILE, "varso", ModelKind::growth, "dX/dt = Umax S/(KS + S) X, dS/dt = -(1/YLD) dX/dt",
+            {"mg/L", "mg/mg", "1/h"}}),
+      info({BRELKAN_FILE, "brelkan", ModelKind::growth, "dX/dt = Umax S/(KC X + S) X, dS/dt = -(1/YLD) dX/dt",
+            {"mg/mg", "mg/mg", "1/h"}}),
+      info({QUERVAL_FILE, "querval", ModelKind::enzyme,
+            "-dS/dt = VM S/(KM + S (1 + CI/KU))  (uncompetitive inhibition)", {"mg/L", "mg/L", "mg/L/h"}}),
+      info({FADRIEL_FILE, "fadriel", ModelKind::enzyme,
+            "-dS/dt = VM S/(KM (1 + CI/KC) + S)  (competitive inhibition)", {"mg/L", "mg/L", "mg/L/h"}}),
+      info({PIVRAXEN_FILE, "pivraxen", ModelKind::enzyme, "-dS/dt = VM S/(KM + S + S^2/KI)  (substrate inhibition)",
+            {"mg/L", "mg/L", "mg/L/h"}}),
+      info({SOLKAR_FILE, "solkar", ModelKind::enzyme, "-dS/dt = Umax S/(KS + S)", {"mg/L", "mg/L/h"}}),
   }};
   return t;
 }
