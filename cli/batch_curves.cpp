@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/batch_run.hpp"
+#include "cli/data_file_content.hpp"
 
 namespace kin::cli {
 namespace {
@@ -17,25 +18,11 @@ std::string column_of(const std::string& label, const std::string& file) {
   return "";
 }
 
-// The model whose input data file has this name (VARSIN.DAT: varso), any case; none for
-// another name.
-const analysis::ModelInfo* data_file_model(const std::string& file) {
-  const std::string name = std::filesystem::path(file).filename().string();
-  for (const analysis::ModelInfo& m : analysis::models()) {
-    if (name.size() == m.data_file.size() &&
-        std::equal(name.begin(), name.end(), m.data_file.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        }))
-      return &m;
-  }
-  return nullptr;
-}
-
 std::vector<BatchCurve> read_file(const std::string& file, const InputOptions& input, const analysis::ModelInfo& model) {
   std::vector<BatchCurve> out;
   // A folder of many programs' files: another program's data file has another layout,
   // and read as this model's it would give numbers that mean something else.
-  const analysis::ModelInfo* own = data_file_model(file);
+  const analysis::ModelInfo* own = program_of_file_name(file);
   if (own && own != &model)
     return {BatchCurve{{file, ""}, std::nullopt,
                        file + ": a " + std::string(own->program) + " data file, not one of " + std::string(model.name)}};

@@ -42,26 +42,26 @@ Column find_column(const CsvTable& table, std::string_view item, size_t width) {
   for (size_t i = 0; i < table.header.size(); ++i)
     if (table.header[i] == item) return {i, table.header[i]};
   for (size_t i = 0; i < table.header.size(); ++i)
-    if (lower(table.header[i]) == lower(item)) return {i, table.header[i]};
+    if (lower_case(table.header[i]) == lower_case(item)) return {i, table.header[i]};
   std::string names;
   for (const std::string& h : table.header) names += (names.empty() ? "" : ", ") + h;
   throw InputError("--columns", 0, 0, "no column \"" + std::string(item) + "\" in the header (" + names + ")");
 }
 
 // The time column first, then the concentration columns.
-std::vector<Column> chosen_columns(const CsvTable& table, const std::string& spec, const std::string& path) {
+std::vector<Column> chosen_columns(const CsvTable& table, const std::string& wanted, const std::string& path) {
   const size_t width = width_of(table);
   std::vector<Column> columns;
-  if (spec.empty()) {
+  if (wanted.empty()) {
     if (width < 2) throw InputError(path, table.header_line, 0, "one column only: a curve needs a time and a concentration column");
     return {{0, column_name(table, 0)}, {1, column_name(table, 1)}};
   }
   size_t pos = 0;
-  while (pos <= spec.size()) {
-    size_t comma = spec.find(',', pos);
-    std::string_view item = std::string_view(spec).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+  while (pos <= wanted.size()) {
+    size_t comma = wanted.find(',', pos);
+    std::string_view item = std::string_view(wanted).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     columns.push_back(find_column(table, item, width));
-    pos = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    pos = comma == std::string::npos ? wanted.size() + 1 : comma + 1;
   }
   if (columns.size() < 2) throw InputError("--columns", 0, 0, "give TIME,CONC[,C2...]: a time and at least one concentration column");
   return columns;
@@ -150,7 +150,7 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
   if (!s.ci)
     if (const CsvSetting* v = setting(table, "ci")) s.ci = read_number(v->value);
   if (const CsvSetting* w = setting(table, "weighting")) {
-    const std::string v = lower(w->value);
+    const std::string v = lower_case(w->value);
     if (v == "none") s.weighting = analysis::Weighting::none;
     else if (v == "bisquare") s.weighting = analysis::Weighting::bisquare;
     else throw InputError(path, w->line, 0, "weighting \"" + w->value + "\" is neither none nor bisquare");

@@ -78,7 +78,7 @@ char separator_of(std::string_view line) {
 bool setting_of(std::string_view text, std::string& key, std::string& value) {
   size_t eq = text.find('=');
   if (eq == std::string_view::npos) return false;
-  key = lower(trim(text.substr(0, eq)));
+  key = lower_case(trim(text.substr(0, eq)));
   value = std::string(trim(text.substr(eq + 1)));
   if (value.empty()) return false;
   if (key == "s0" || key == "x0" || key == "ci") return read_number(value).has_value();

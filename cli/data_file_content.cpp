@@ -1,4 +1,5 @@
 #include "cli/data_file_content.hpp"
+#include "core/records/text_case.hpp"
 
 #include <cctype>
 #include <cstring>
@@ -17,17 +18,11 @@ const DataFileLayout& layout_of(const analysis::ModelInfo& program) {
   return layout ? *layout : VARSO_FILE;  // every model is one of the programs
 }
 
-std::string lower(const char* text) {
-  std::string s(text);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The core's error in the command's words; its place goes in front of them.
 InputError error_of(const DataFileError& e) {
   using K = DataFileError::Kind;
   using R = DataFileError::Refusal;
-  const std::string expected = lower(e.expected);
+  const std::string expected = lower_case(e.expected);
   switch (e.kind) {
     case K::CannotOpen:
       return InputError(e.file, 0, 0, std::string("cannot open: ") + std::strerror(e.system_error));

@@ -4,6 +4,8 @@
 
 #include "cli/data_file_content.hpp"
 #include "cli/input_rules.hpp"
+#include "core/datafile/fit_data.hpp"
+#include "models/layouts.hpp"
 
 namespace kin::cli {
 namespace {
@@ -13,22 +15,18 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool is_bisquare(const DataFileContent& set) {
-  return set.weight_letter == (set.program->name == "solkar" ? 'B' : 'Y');
-}
-
 }  // namespace
 
 const analysis::ModelInfo* program_of_file_name(const std::string& path) {
-  const std::string name = lower(base_name(path));
+  const std::string name = base_name(path);
   for (const analysis::ModelInfo& m : analysis::models())
-    if (lower(m.data_file) == name) return &m;
+    if (same_any_case(m.data_file, name)) return &m;
   return nullptr;
 }
 
 bool is_data_file_name(const std::string& path, const InputOptions& options) {
   if (program_of_file_name(path)) return true;
-  const std::string name = lower(base_name(path));
+  const std::string name = lower_case(base_name(path));
   return !options.model.empty() && name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
 }
 
@@ -65,7 +63,8 @@ std::vector<LoadedCurve> load_data_file_curve(const std::string& path, const Inp
   if (program.second == "CI") raw.ci = set.second;
   if (options.x0) raw.x0 = options.x0;
   if (options.ci) raw.ci = options.ci;
-  raw.weighting = is_bisquare(set) ? analysis::Weighting::bisquare : analysis::Weighting::none;
+  raw.weighting = asks_bisquare(*find_layout(set.program->program), set.weight_letter) ? analysis::Weighting::bisquare
+                                                                                         : analysis::Weighting::none;
   // The file's guesses are the start values of its own program's parameters only.
   const std::vector<double> guesses = &model == &program ? set.guesses : std::vector<double>{};
   raw.start = options.start.empty() ? guesses : parse_start(options.start, model, "--start", 0, guesses);

@@ -26,7 +26,7 @@ std::string csv_text(const DataFileContent& set, const std::string& source) {
   std::string text = fmt::format("# exported by kinetics from {}; `kinetics import` reads these settings back\n", source);
   text += fmt::format("# model = {}\n", m.name);
   text += fmt::format("# s0 = {}\n", shortest(set.s0));
-  if (!m.second.empty()) text += fmt::format("# {} = {}\n", lower(m.second), shortest(set.second));
+  if (!m.second.empty()) text += fmt::format("# {} = {}\n", lower_case(m.second), shortest(set.second));
   text += fmt::format("# time-unit = {}\n", to_string(unit));
   text += fmt::format("# weighting = {}\n", bisquare ? "bisquare" : "none");
   std::string start;

@@ -1,4 +1,5 @@
 #include "cli/fit_args.hpp"
+#include "core/records/text_case.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -8,12 +9,6 @@
 
 namespace kin::cli {
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                std::tolower(static_cast<unsigned char>(y)); });
-}
 
 std::string trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -51,7 +46,7 @@ const analysis::ModelInfo& model_of_curves(const FitArgs& args, const std::vecto
 
 analysis::Weighting weighting_of(const FitArgs& args, const std::vector<LoadedCurve>& curves,
                                  const std::vector<std::string>& files) {
-  if (!args.weight.empty()) return same_name(args.weight, "bisquare") ? analysis::Weighting::bisquare : analysis::Weighting::none;
+  if (!args.weight.empty()) return same_any_case(args.weight, "bisquare") ? analysis::Weighting::bisquare : analysis::Weighting::none;
   std::optional<analysis::Weighting> stated;
   size_t first = 0;
   for (size_t i = 0; i < curves.size(); ++i) {
@@ -129,14 +124,14 @@ void add_fit_options(CLI::App& app, FitArgs& args) {
 
 std::vector<bool> parse_share(const std::string& text, const analysis::ModelInfo& model) {
   size_t count = model.parameters.size();
-  if (same_name(trimmed(text), "all")) return std::vector<bool>(count, true);
+  if (same_any_case(trimmed(text), "all")) return std::vector<bool>(count, true);
   std::vector<bool> shared(count, false);
   size_t begin = 0;
   while (begin <= text.size()) {
     size_t end = std::min(text.find(',', begin), text.size());
     std::string name = trimmed(std::string_view(text).substr(begin, end - begin));
     auto it = std::find_if(model.parameters.begin(), model.parameters.end(),
-                           [&](const std::string& p) { return same_name(p, name); });
+                           [&](const std::string& p) { return same_any_case(p, name); });
     if (it == model.parameters.end()) {
       throw InputError("--share", 0, 0,
                        name.empty() ? fmt::format("an empty name in \"{}\" (the parameters of {}: {}, or all)", text,

@@ -8,7 +8,7 @@
 
 #include "cli/csv_table.hpp"
 #include "cli/input_rules.hpp"
-#include "core/model/constants.hpp"
+#include "core/datafile/fit_data.hpp"
 
 namespace kin::cli {
 namespace {
@@ -30,7 +30,7 @@ InputError::InputError(std::string file, int line, int column, const std::string
       message_(message) {}
 
 std::optional<TimeUnit> parse_time_unit(std::string_view text) {
-  const std::string t = lower(text);
+  const std::string t = lower_case(text);
   if (t == "s") return TimeUnit::s;
   if (t == "min") return TimeUnit::min;
   if (t == "h") return TimeUnit::h;
@@ -70,13 +70,7 @@ char letter_of(TimeUnit unit) {
 
 double hours_per(TimeUnit unit) {
   // The programs' own factors, so that a curve is fitted on the very times they use.
-  switch (unit) {
-    case TimeUnit::s: return TFAC_SEC;
-    case TimeUnit::min: return TFAC_MIN;
-    case TimeUnit::h: return TFAC_HOUR;
-    case TimeUnit::d: return TFAC_DAY;
-  }
-  return TFAC_HOUR;
+  return time_factor(letter_of(unit));
 }
 
 void add_input_options(CLI::App& app, InputOptions& o) {
@@ -112,12 +106,12 @@ std::vector<double> parse_start(const std::string& text, const analysis::ModelIn
     std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
     size_t eq = item.find('=');
-    std::string name = lower(trim_view(item.substr(0, eq == std::string::npos ? item.size() : eq)));
+    std::string name = lower_case(trim_view(item.substr(0, eq == std::string::npos ? item.size() : eq)));
     if (name.empty() && eq == std::string::npos && trim_view(item).empty()) continue;
     if (eq == std::string::npos)
       throw InputError(file, line, 0, "start value \"" + item + "\" is not NAME=VALUE");
     auto found = std::find_if(model.parameters.begin(), model.parameters.end(),
-                              [&](const std::string& p) { return lower(p) == name; });
+                              [&](const std::string& p) { return lower_case(p) == name; });
     if (found == model.parameters.end())
       throw InputError(file, line, 0,
                        "no parameter \"" + std::string(trim_view(item.substr(0, eq))) + "\" in " +

@@ -54,12 +54,6 @@ std::string_view trim_view(std::string_view s) {
   return s;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string parameter_list(const analysis::ModelInfo& model) {
   std::string s;
   for (const std::string& p : model.parameters) s += (s.empty() ? "" : ", ") + p;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "cli/input.hpp"
+#include "core/records/text_case.hpp"
 
 namespace kin::cli {
 
 std::string_view trim_view(std::string_view s);
-std::string lower(std::string_view s);
 std::string parameter_list(const analysis::ModelInfo& model);  // "KS, YLD, Umax"
 std::string model_list();                                     // "varso, brelkan, ..."
 

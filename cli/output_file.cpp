@@ -1,4 +1,5 @@
 #include "cli/output_file.hpp"
+#include "core/records/text_case.hpp"
 
 #include <cctype>
 #include <csignal>
@@ -31,11 +32,6 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 void write_output(const std::string& path, std::string_view text, const char* what) {
@@ -48,8 +44,8 @@ void write_output(const std::string& path, std::string_view text, const char* wh
   ReplacedFile file(path, std::nothrow);
   if (!file.failure()) file.try_commit(text);
   if (const std::optional<FileFailure>& failure = file.failure()) {
-    throw std::runtime_error("cannot " + lower(failure->action) + " the " + what + " \"" + path + "\" (" +
-                             lower(system_reason(failure->error)) + ")");
+    throw std::runtime_error("cannot " + lower_case(failure->action) + " the " + what + " \"" + path + "\" (" +
+                             lower_case(system_reason(failure->error)) + ")");
   }
 }
 

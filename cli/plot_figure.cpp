@@ -1,4 +1,5 @@
 #include "cli/plot_figure.hpp"
+#include "core/records/text_case.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -317,8 +318,7 @@ Layout layout_figure(const Figure& f, double width, double height) {
 std::optional<PlotFormat> format_of(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
-  std::string ext = path.substr(dot + 1);
-  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string ext = lower_case(path.substr(dot + 1));
   if (ext == "png") return PlotFormat::png;
   if (ext == "svg") return PlotFormat::svg;
   if (ext == "pdf") return PlotFormat::pdf;

@@ -1,4 +1,5 @@
 #include "models/layouts.hpp"
+#include "core/records/text_case.hpp"
 
 #include <cctype>
 
@@ -45,13 +46,6 @@ namespace {
 constexpr const DataFileLayout* ALL[] = {&VARSO_FILE,   &BRELKAN_FILE,  &QUERVAL_FILE,
                                          &FADRIEL_FILE, &PIVRAXEN_FILE, &SOLKAR_FILE};
 
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::span<const DataFileLayout* const> all_layouts() { return ALL; }
@@ -68,7 +62,7 @@ std::optional<ModelOps> model_of(const DataFileLayout& layout) {
 
 const DataFileLayout* find_layout(std::string_view program_or_file) {
   for (const DataFileLayout* l : ALL)
-    if (same_letters(program_or_file, l->program) || same_letters(program_or_file, l->file_name)) return l;
+    if (same_any_case(program_or_file, l->program) || same_any_case(program_or_file, l->file_name)) return l;
   return nullptr;
 }
 

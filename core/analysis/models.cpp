@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/records/text_case.hpp"
 #include "core/analysis/analysis.hpp"
 #include "models/layouts.hpp"
 
@@ -52,19 +53,13 @@ const std::array<ModelInfo, 6>& table() {
   return t;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::span<const ModelInfo> models() { return table(); }
 
 const ModelInfo* find_model(std::string_view name) {
   for (const ModelInfo& m : table())
-    if (same_name(m.name, name)) return &m;
+    if (same_any_case(m.name, name)) return &m;
   return nullptr;
 }
 
