@@ -1,6 +1,7 @@
 // The analysis of a problem: the optimum from several starts, standard errors, profile
 // intervals at two thresholds, verdicts, the determined products and AICc.
 
+#include <array>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
 #include <optional>
@@ -55,10 +56,21 @@ double aicc(double rss, int n, int p) {
 }
 
 // The exact quantile, computed in double precision (the default policy works in long
-// double: a few microseconds a call for digits no threshold needs).
+// double: a few microseconds a call for digits no threshold needs). A batch of curves of
+// one length asks for the same few quantiles again and again: the last ones are kept.
 double f_quantile(double level, double d1, double d2) {
+  struct Known {
+    double level = -1, d1 = 0, d2 = 0, value = 0;
+  };
+  thread_local std::array<Known, 32> known;
+  thread_local std::size_t next = 0;
+  for (const Known& k : known)
+    if (k.level == level && k.d1 == d1 && k.d2 == d2) return k.value;
   using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
-  return boost::math::quantile(boost::math::fisher_f_distribution<double, Policy>(d1, d2), level);
+  const double value = boost::math::quantile(boost::math::fisher_f_distribution<double, Policy>(d1, d2), level);
+  known[next] = {level, d1, d2, value};
+  next = (next + 1) % known.size();
+  return value;
 }
 
 Interval to_interval(const std::optional<double>& lo, const std::optional<double>& hi) {

@@ -12,7 +12,8 @@ Spread spread(const Eigen::MatrixXd& J, double s2) {
   out.correlation.assign(p, std::vector<std::optional<double>>(p));
   out.covariance = Eigen::MatrixXd::Zero(p, p);
   if (p == 0 || J.rows() == 0 || !J.allFinite()) return out;
-  Eigen::JacobiSVD<Eigen::MatrixXd> svd(J, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  // Only V: the left vectors are never used, and forming them is most of the work.
+  Eigen::JacobiSVD<Eigen::MatrixXd> svd(J, Eigen::ComputeThinV);
   out.singular_values = svd.singularValues();
   out.directions = svd.matrixV();
   const double top = out.singular_values.size() ? out.singular_values[0] : 0;
