@@ -13,6 +13,15 @@ namespace {
 // Steps each raced start takes before the leader alone goes on.
 inline constexpr int RACE_STEPS = 4;
 
+// Whether a solver at x aims, by its next step, where the leader's aims: the two aims
+// closer together than half the step it would take.
+bool follows(Minimiser<Objective>& solver, const Eigen::VectorXd& x, Minimiser<Objective>& leader,
+             const Eigen::VectorXd& at) {
+  const Eigen::VectorXd aim = solver.aim(x);
+  const double step = (aim - x).cwiseAbs().maxCoeff();
+  return step > 0 && (aim - leader.aim(at)).cwiseAbs().maxCoeff() < 0.5 * step;
+}
+
 }  // namespace
 
 Eigen::VectorXd to_theta(const Layout& L, const std::vector<std::vector<double>>& per_curve) {
@@ -66,12 +75,25 @@ Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts,
   std::vector<Minimiser<Objective>> lm(tries);
   std::vector<Eigen::VectorXd> x(tries);
   std::vector<Minimum> m(tries);
+  x[0] = starts[order[0]];
+  m[0] = lm[0].run(f, x[0], tries > 1 ? RACE_STEPS : -1);
   std::size_t lead = 0;
-  for (std::size_t r = 0; r < tries; ++r) {
+  for (std::size_t r = 1; r < tries; ++r) {
     x[r] = starts[order[r]];
-    m[r] = lm[r].run(f, x[r], tries > 1 ? RACE_STEPS : -1);
+    m[r] = lm[r].run(f, x[r], 0);
+    // Step by step, so that a start already behind the leader and aiming where the
+    // leader aims (the same valley) is given up without its remaining steps.
+    while (m[r].iterations < RACE_STEPS && m[r].termination == Termination::iteration_limit &&
+           !(m[r].value >= m[lead].value && follows(lm[r], x[r], lm[lead], x[lead]))) {
+      const Minimum step = lm[r].resume(f, x[r], 1);
+      m[r].value = step.value;
+      m[r].termination = step.termination;
+      m[r].iterations += std::max(step.iterations, 1);
+    }
     if (m[r].value < m[lead].value) lead = r;
   }
+  for (std::size_t r = 0; r < tries; ++r)
+    if (r != lead) best.others += m[r].iterations;
   best.theta = x[lead];
   best.min = m[lead];
   if (tries > 1 && best.min.termination == Termination::iteration_limit) {

@@ -13,6 +13,7 @@ namespace kin::analysis {
 struct Optimum {
   Eigen::VectorXd theta;
   Minimum min;
+  int others = 0;  // the steps of the other raced starts
 };
 
 // Log-parameters of the layout's free slots from natural values per curve (programs'

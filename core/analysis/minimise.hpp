@@ -69,6 +69,14 @@ class Minimiser {
     return resumable_ ? steps(f, x, max_iterations) : run(f, x, max_iterations);
   }
 
+  // Where the next step from x would go, x itself when the solve cannot go on: the
+  // point the local model of the function aims at.
+  Eigen::VectorXd aim(const Eigen::VectorXd& x) {
+    if (!resumable_) return x;
+    propose(mu_);
+    return h.allFinite() ? Eigen::VectorXd(x + h) : x;
+  }
+
  private:
   // Column by column: the general matrix product's blocking costs more than these few
   // dot products and allocates its workspace.
@@ -80,20 +88,26 @@ class Minimiser {
     }
   }
 
+  // h: the damped step at the present point, Marquardt's scaling by the diagonal d
+  // floored where a column vanishes.
+  void propose(double mu) {
+    const int p = static_cast<int>(A.cols());
+    const double top = std::max(A.diagonal().maxCoeff(), 1e-300);
+    for (int i = 0; i < p; ++i) d[i] = std::max(A(i, i), 1e-12 * top);
+    M = A;
+    M.diagonal() += mu * d;
+    ldlt_.compute(M);
+    h = ldlt_.solve(-g);
+  }
+
   Minimum steps(const F& f, Eigen::VectorXd& x, int max_iterations) {
     const int limit = max_iterations < 0 ? max_iterations_ : max_iterations;
-    const int n = static_cast<int>(r_.size()), p = static_cast<int>(J_.cols());
+    const int n = static_cast<int>(r_.size());
     double cost = cost_, mu = mu_, nu = nu_;
     Minimum m;
     m.termination = Termination::iteration_limit;
     for (m.iterations = 0; m.iterations < limit; ++m.iterations) {
-      // Marquardt's scaling by the diagonal, floored where a column vanishes.
-      const double top = std::max(A.diagonal().maxCoeff(), 1e-300);
-      for (int i = 0; i < p; ++i) d[i] = std::max(A(i, i), 1e-12 * top);
-      M = A;
-      M.diagonal() += mu * d;
-      ldlt_.compute(M);
-      h = ldlt_.solve(-g);
+      propose(mu);
       if (!h.allFinite()) {
         m.termination = Termination::converged;
         break;

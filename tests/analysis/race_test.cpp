@@ -1,0 +1,28 @@
+// The race between the most promising starts: a start heading into the leader's valley is
+// given up early, and giving it up changes nothing of the optimum.
+
+#include <gtest/gtest.h>
+
+#include "analysis/generated.hpp"
+#include "core/analysis/fit.hpp"
+
+namespace ka = kin::analysis;
+using ka::testing::generated;
+using ka::testing::single;
+using ka::testing::times;
+
+TEST(Race, AStartInTheLeadersValleyIsGivenUpAndTheOptimumIsTheLeaders) {
+  const ka::Problem pb = single("solkar", generated("solkar", {30, 5}, 100, 0, times(30, 25), 1.0, 7));
+  const ka::Layout L = ka::make_layout(pb, {});
+  const ka::Objective f(pb, L);
+  const Eigen::Vector2d optimum = ka::best_fit(f, {Eigen::Vector2d(std::log(30), std::log(5))}, 1).theta;
+  // Both starts lie in the one valley of this curve, the second farther down it.
+  const Eigen::VectorXd near = optimum + Eigen::Vector2d(0.05, 0.03), far = optimum + Eigen::Vector2d(0.5, 0.4);
+  const ka::Optimum raced = ka::best_fit(f, {far, near}, 2);
+  const ka::Optimum alone = ka::best_fit(f, {near}, 1);
+  EXPECT_LT(raced.others, 2);
+  EXPECT_NEAR(raced.theta[0], alone.theta[0], 1e-6);
+  EXPECT_NEAR(raced.theta[1], alone.theta[1], 1e-6);
+  EXPECT_NEAR(raced.min.value, alone.min.value, 1e-12 * alone.min.value);
+  EXPECT_EQ(raced.min.termination, ka::Termination::converged);
+}
