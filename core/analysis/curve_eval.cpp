@@ -1,5 +1,7 @@
 #include "core/analysis/curve_eval.hpp"
 
+#include <vector>
+
 namespace kin::analysis {
 
 namespace {
@@ -21,18 +23,58 @@ void evaluate(const double* p, double s0, double second, std::span<const double>
   }
 }
 
-// SOLKAR: each search from a start whose G costs no exponential (S = e^y kept beside y),
-// the previous observation's root or the last evaluation's, whichever is nearer by the
-// Newton step; ln(S0/S) = ln S0 - y for the derivatives.
+// The searches of every observation from its root at the last evaluation, side by side: a
+// step of each unfinished search per pass, so that the steps of different observations
+// overlap instead of each waiting for the one before. False (nothing done) where an
+// observation has no usable root from then.
+bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& warm) {
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (t[i] > 0 && !(warm.S[i] > 0)) return false;
+  thread_local std::vector<std::size_t> open;
+  thread_local std::vector<double> rhs;
+  open.clear();
+  rhs.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(t[i] > 0)) {
+      warm.y[i] = law.log_s0;
+      warm.S[i] = law.s0;
+      continue;
+    }
+    rhs[i] = law.rhs(t[i]);
+    open.push_back(i);
+  }
+  for (int pass = 0; pass < Law<Solkar>::STEPS && !open.empty(); ++pass) {
+    std::size_t left = 0;
+    for (const std::size_t i : open)
+      if (!law.step(rhs[i], warm.y[i], warm.S[i])) open[left++] = i;
+    open.resize(left);
+  }
+  for (const std::size_t i : open) {
+    warm.S[i] = law.closed_form(t[i]);
+    warm.y[i] = warm.S[i] > 0 ? std::log(warm.S[i]) : detail::LOG_FLOOR;
+  }
+  return true;
+}
+
+// SOLKAR: each search from a start whose G costs no exponential (S = e^y kept beside y):
+// the last evaluation's roots side by side where each observation has one, otherwise
+// one observation after the other from the previous observation's root or the last
+// evaluation's, whichever is nearer by the Newton step; ln(S0/S) = ln S0 - y for the
+// derivatives.
 void evaluate_solkar(const double* p, double s0, std::span<const double> t, std::span<const double> c,
                      double* S, double* dS, Warm* warm) {
   const Law<Solkar> law(p, s0, 0);
   if (law.frozen || !(law.ks > 0)) return evaluate<Solkar>(p, s0, 0, t, c, S, dS);
   const std::size_t n = t.size();
+  const bool side_by_side = warm && warm->valid && solve_from_warm(law, t, *warm);
   double y_prev = law.log_s0, S_prev = s0;
   for (std::size_t i = 0; i < n; ++i) {
     double y = law.log_s0, Si = s0;
-    if (t[i] > 0) {
+    if (side_by_side) {
+      y = warm->y[i];
+      Si = warm->S[i];
+    } else if (t[i] > 0) {
       if (S_prev > 0) {
         y = y_prev;
         Si = S_prev;

@@ -24,7 +24,8 @@ struct Warm {
 // S[i] = S(t[i]) for the parameters p (programs' order); with dS given, dS[i*MAX_NP + j]
 // = dS(t[i])/dp_j. c holds the measurements (the starts of the searches), or is empty.
 // With warm given (used by the laws solved by Halley's steps) each search starts from the
-// nearer of the last evaluation's root and the previous observation's, and warm is updated.
+// last evaluation's root (where one observation has none, from the nearer of that and
+// the previous observation's), and warm is updated.
 void evaluate_curve(int model, const double* p, double s0, double second, std::span<const double> t,
                     std::span<const double> c, double* S, double* dS, Warm* warm = nullptr);
 

@@ -185,6 +185,36 @@ struct Law<Solkar> {
   // The root at t from a start (y, S = e^y), both replaced by the root (S = 0 and y at
   // the floor where the substrate is used up before t); KS > 0.
   void root(double t, double& y, double& S) const;
+  // rhs - KS y - e^y is G at t: the right-hand side root() works with.
+  double rhs(double t) const { return ks * log_s0 + s0 - umax * t; }
+  // One step of root()'s search from (y, S); true when it has ended there.
+  bool step(double rhs, double& y, double& S) const {
+    const double G = rhs - ks * y - S, G1 = -ks - S;  // G'' = -S
+    // Halley's step -2 G G1 / (2 G1^2 - G G'') where its correction of the Newton step
+    // -G/G1 is moderate (the denominator between 1 and 4 times G1^2); far from the root
+    // the plain Newton step, which on this concave G lands right of the root and descends.
+    const double g2 = G1 * G1, den = 2 * g2 + G * S;
+    double ynew = y - (den > g2 && den < 4 * g2 ? 2 * G * G1 / den : G / G1);
+    const bool top = !(ynew < log_s0);  // never above ln S0, where G = -Umax t <= 0
+    if (top) ynew = log_s0;
+    if (!(ynew > detail::LOG_FLOOR)) {
+      y = detail::LOG_FLOOR;
+      S = 0.0;
+      return true;
+    }
+    const double dy = ynew - y;
+    y = ynew;
+    // The error after a Halley step is of the order of the cube of the step before it;
+    // then e^dy to rounding by its series spares the exponential.
+    if (std::fabs(dy) < 1e-5) {
+      S = top ? s0 : S * (1 + dy * (1 + dy * (0.5 + dy * (1.0 / 6))));
+      return true;
+    }
+    S = top ? s0 : std::exp(y);
+    return false;
+  }
+  // The steps root() takes before the closed form finishes a search.
+  static constexpr int STEPS = 12;
   // G at y for t, with S = e^y given: how far the start (y, S) is from the root at t.
   double G(double t, double y, double S) const { return ks * (log_s0 - y) + s0 - S - umax * t; }
   double closed_form(double t) const;

@@ -108,3 +108,32 @@ TEST(RateLaws, DerivativesMatchCentralDifferences) {
     }
   }
 }
+
+TEST(RateLaws, SolkarRootsFromTheLastEvaluationAreTheColdRoots) {
+  // Each observation's search from its root at the last evaluation, near or far from the
+  // new parameters, ends at the root a cold search finds; a first time of 0 keeps S0, and
+  // an observation used up at the last evaluation (no root to start from) is still solved.
+  const int solkar = ka::model_index(*ka::find_model("solkar"));
+  const std::vector<double> t{0, 0.5, 3, 8, 15, 40, 90};
+  const double s0 = 100;
+  struct Move {
+    std::vector<double> from, to;
+  };
+  const Move moves[] = {{{30, 5}, {30.0001, 5.00002}},  // a last step of the optimum
+                        {{30, 5}, {45, 3.5}},           // a step of a far start
+                        {{30, 5}, {3000, 0.05}},        // another start altogether
+                        {{0.01, 50}, {30, 5}}};         // from a curve used up at 2 h
+  for (const Move& m : moves) {
+    std::vector<double> y(t.size()), Sw(t.size()), S(t.size()), cold(t.size()), dS(t.size() * ka::MAX_NP);
+    ka::Warm warm{y.data(), Sw.data(), false};
+    ka::evaluate_curve(solkar, m.from.data(), s0, 0, t, {}, S.data(), nullptr, &warm);
+    ASSERT_TRUE(warm.valid);
+    ka::evaluate_curve(solkar, m.to.data(), s0, 0, t, {}, S.data(), dS.data(), &warm);
+    ka::evaluate_curve(solkar, m.to.data(), s0, 0, t, {}, cold.data(), nullptr);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      EXPECT_NEAR(S[i], cold[i], 1e-13 * s0) << "t " << t[i] << " to KS " << m.to[0];
+      EXPECT_NEAR(std::exp(y[i]), Sw[i], 1e-13 * s0) << "t " << t[i];
+    }
+    EXPECT_EQ(S[0], s0);
+  }
+}
