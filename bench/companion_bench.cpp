@@ -1,13 +1,15 @@
 // The companion's fits beside the SciPy peer (bench/peer_companion.py), on the same 200
 // generated two-parameter curves of 20 to 40 points, both on one core, in one run:
 // plain fits, and fits with standard errors and every profile interval. Then the cost of
-// one fit at 20, 200 and 2000 observations.
+// one fit at 20, 200 and 2000 observations. Each side makes a pass to warm up and gives the
+// median of its timed passes.
 //
 // Usage: kin_companion_bench [peer script] (default: the source tree's bench/peer_companion.py)
 
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +77,7 @@ struct Timing {
 };
 
 // Repeats the whole set until at least min_seconds have passed; the time per fit.
-Timing time_fits(const std::vector<ka::Curve>& curves, bool profiles, double min_seconds) {
+Timing time_pass(const std::vector<ka::Curve>& curves, bool profiles, double min_seconds) {
   ka::Options o;
   o.programs_result = false;
   o.profiles = profiles;
@@ -95,6 +97,16 @@ Timing time_fits(const std::vector<ka::Curve>& curves, bool profiles, double min
   } while (seconds_since(t0) < min_seconds);
   t.per_fit = seconds_since(t0) / fits;
   return t;
+}
+
+// As the peer does: a pass to warm up, then the median of ROUNDS timed passes.
+inline constexpr int ROUNDS = 5;
+Timing time_fits(const std::vector<ka::Curve>& curves, bool profiles, double min_seconds) {
+  time_pass(curves, profiles, 0);
+  std::vector<Timing> rounds;
+  for (int r = 0; r < ROUNDS; ++r) rounds.push_back(time_pass(curves, profiles, min_seconds / ROUNDS));
+  std::sort(rounds.begin(), rounds.end(), [](const Timing& a, const Timing& b) { return a.per_fit < b.per_fit; });
+  return rounds[ROUNDS / 2];
 }
 
 }  // namespace

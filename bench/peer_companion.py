@@ -8,7 +8,8 @@ the profile (the other parameter re-optimised by least_squares at every trial va
 
 Usage: /usr/bin/python3 bench/peer_companion.py curves.csv [cpu]
 Prints: start-up seconds, seconds per plain fit, seconds per fit with standard errors and
-profile intervals, inner fits per curve.
+profile intervals (each the median of three passes over the curves, after a pass to warm
+up), inner fits per curve.
 """
 import os
 import sys
@@ -84,6 +85,20 @@ def analyse(s0, t, c, profiles, counter):
     return theta, se, ends
 
 
+ROUNDS = 3
+
+
+def median_pass(curves, profiles, counter):
+    """Seconds per curve: the median of ROUNDS passes over every curve."""
+    times = []
+    for _ in range(ROUNDS):
+        t0 = time.perf_counter()
+        for s0, t, c in curves:
+            analyse(s0, t, c, profiles, counter)
+        times.append((time.perf_counter() - t0) / len(curves))
+    return sorted(times)[ROUNDS // 2]
+
+
 def main():
     if len(sys.argv) > 2:
         os.sched_setaffinity(0, {int(sys.argv[2])})
@@ -93,15 +108,13 @@ def main():
         rows = data[data[:, 0] == k]
         curves.append((rows[0, 1], rows[:, 2], rows[:, 3]))
     counter = [0]
-    t0 = time.perf_counter()
+    # A pass to warm up, then the median of ROUNDS passes of each kind.
     for s0, t, c in curves:
         analyse(s0, t, c, False, counter)
-    plain = (time.perf_counter() - t0) / len(curves)
-    t0 = time.perf_counter()
-    for s0, t, c in curves:
-        analyse(s0, t, c, True, counter)
-    full = (time.perf_counter() - t0) / len(curves)
-    print(STARTUP, plain, full, counter[0] / len(curves))
+    plain = median_pass(curves, False, counter)
+    counter[0] = 0
+    full = median_pass(curves, True, counter)
+    print(STARTUP, plain, full, counter[0] / (ROUNDS * len(curves)))
 
 
 if __name__ == "__main__":
