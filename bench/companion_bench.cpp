@@ -1,12 +1,13 @@
 // The companion's fits beside the SciPy peer (bench/peer_companion.py), on the same 200
 // generated two-parameter curves of 20 to 40 points, both on one core, in one run:
 // plain fits, and fits with standard errors and every profile interval. Then the cost of
-// one fit at 20, 200 and 2000 observations. Each side makes a pass to warm up and gives the
-// median of its timed passes.
+// one fit at 20, 200 and 2000 observations. After a pass to warm up, the two sides take
+// turns, a pass each, and each figure is the median over the rounds.
 //
 // Usage: kin_companion_bench [peer script] (default: the source tree's bench/peer_companion.py)
 
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,20 +100,101 @@ Timing time_pass(const std::vector<ka::Curve>& curves, bool profiles, double min
   return t;
 }
 
-// As the peer does: a pass to warm up, then the median of ROUNDS timed passes.
-inline constexpr int ROUNDS = 5;
-Timing time_fits(const std::vector<ka::Curve>& curves, bool profiles, double min_seconds) {
+// The peer as a child process on two pipes: one pass over the curves per request.
+class Peer {
+ public:
+  Peer(const std::string& script, const std::string& csv, int cpu) {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      close(to[1]);
+      close(from[0]);
+      const std::string core = std::to_string(cpu);
+      execl("/usr/bin/python3", "python3", script.c_str(), csv.c_str(), core.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    in_ = fdopen(to[1], "w");
+    out_ = fdopen(from[0], "r");
+    if (!out_ || std::fscanf(out_, "%lf", &startup_) != 1) startup_ = -1;
+  }
+  ~Peer() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool ok() const { return startup_ >= 0; }
+  double startup() const { return startup_; }
+  // Seconds per curve of one pass; inner fits per curve in inner. Negative on failure.
+  double pass(bool profiles, double* inner) {
+    if (!ok()) return -1;
+    std::fprintf(in_, "%s\n", profiles ? "full" : "plain");
+    std::fflush(in_);
+    double seconds = -1;
+    if (std::fscanf(out_, "%lf %lf", &seconds, inner) != 2) startup_ = -1;
+    return ok() ? seconds : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  double startup_ = -1;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Rounds of one pass each side, one after the other, so that a stretch in which the
+// machine is slower falls on both sides alike; the medians, and the median of the
+// rounds' ratios of rates.
+struct SideBySide {
+  double ours = 0, peer = 0, ratio = 0, inner = 0;
+  int failures = 0;
+};
+
+SideBySide side_by_side(const std::vector<ka::Curve>& curves, bool profiles, Peer& peer, int rounds,
+                        double min_seconds) {
+  SideBySide out;
+  double inner = 0;
+  time_pass(curves, profiles, 0);  // to warm up, each side
+  peer.pass(profiles, &inner);
+  std::vector<double> ours, theirs, ratios;
+  for (int r = 0; r < rounds; ++r) {
+    const Timing t = time_pass(curves, profiles, min_seconds);
+    out.failures += t.failures;
+    ours.push_back(t.per_fit);
+    const double p = peer.pass(profiles, &inner);
+    if (p > 0) {
+      theirs.push_back(p);
+      ratios.push_back(p / t.per_fit);
+    }
+  }
+  out.ours = median(ours);
+  out.peer = median(theirs);
+  out.ratio = median(ratios);
+  out.inner = inner;
+  return out;
+}
+
+// A fit's cost alone: a pass to warm up, then the median of five timed passes.
+double time_alone(const std::vector<ka::Curve>& curves, bool profiles, double min_seconds) {
   time_pass(curves, profiles, 0);
-  std::vector<Timing> rounds;
-  for (int r = 0; r < ROUNDS; ++r) rounds.push_back(time_pass(curves, profiles, min_seconds / ROUNDS));
-  std::sort(rounds.begin(), rounds.end(), [](const Timing& a, const Timing& b) { return a.per_fit < b.per_fit; });
-  return rounds[ROUNDS / 2];
+  std::vector<double> v;
+  for (int r = 0; r < 5; ++r) v.push_back(time_pass(curves, profiles, min_seconds).per_fit);
+  return median(v);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string peer = argc > 1 ? argv[1] : std::string(KIN_SOURCE_DIR) + "/bench/peer_companion.py";
+  const std::string script = argc > 1 ? argv[1] : std::string(KIN_SOURCE_DIR) + "/bench/peer_companion.py";
   // One core for both sides: this process and the peer it starts.
   const int cpu = sched_getcpu();
   cpu_set_t set;
@@ -123,29 +205,22 @@ int main(int argc, char** argv) {
   const Generated g = generate(200, 20261223);
   const std::string csv = "/tmp/kin_companion_bench_" + std::to_string(getpid()) + ".csv";
   write_csv(g.curves, csv);
-
-  const Timing plain = time_fits(g.curves, false, 1.0);
-  const Timing full = time_fits(g.curves, true, 2.0);
-  std::printf("companion (one core %d): plain fit %.1f us, fit with SEs and all profile intervals %.1f us"
-              " (failures %d, %d)\n", cpu, plain.per_fit * 1e6, full.per_fit * 1e6, plain.failures, full.failures);
-
-  const std::string command = "/usr/bin/python3 " + peer + " " + csv + " " + std::to_string(cpu);
-  std::FILE* p = popen(command.c_str(), "r");
-  double peer_plain = 0, peer_full = 0, peer_start = 0, peer_inner = 0;
-  if (p) {
-    if (std::fscanf(p, "%lf %lf %lf %lf", &peer_start, &peer_plain, &peer_full, &peer_inner) != 4) peer_plain = 0;
-    pclose(p);
+  Peer peer(script, csv, cpu);
+  if (!peer.ok()) {
+    std::printf("peer: could not run /usr/bin/python3 %s\n", script.c_str());
+    std::remove(csv.c_str());
+    return 1;
   }
+  const SideBySide plain = side_by_side(g.curves, false, peer, 7, 0.15);
+  const SideBySide full = side_by_side(g.curves, true, peer, 5, 0.3);
   std::remove(csv.c_str());
-  if (peer_plain > 0) {
-    std::printf("peer (SciPy least_squares, lambertw, analytic Jacobian; brentq profiles): plain fit %.1f us,"
-                " with SEs and profiles %.1f us (%.1f inner fits per curve); start-up %.3f s\n",
-                peer_plain * 1e6, peer_full * 1e6, peer_inner, peer_start);
-    std::printf("ratio of rates, per core: plain %.1fx, with profiles %.1fx\n", peer_plain / plain.per_fit,
-                peer_full / full.per_fit);
-  } else {
-    std::printf("peer: could not run %s\n", command.c_str());
-  }
+  std::printf("one core (%d), rounds of one pass each side in turn, medians:\n", cpu);
+  std::printf("plain fit: companion %.1f us, peer %.1f us (SciPy least_squares, lambertw, analytic Jacobian);"
+              " ratio of rates %.1fx (failures %d)\n", plain.ours * 1e6, plain.peer * 1e6, plain.ratio, plain.failures);
+  std::printf("with SEs and all profile intervals: companion %.1f us, peer %.1f us (brentq profiles, %.1f inner"
+              " fits per curve); ratio of rates %.1fx (failures %d)\n", full.ours * 1e6, full.peer * 1e6, full.inner,
+              full.ratio, full.failures);
+  std::printf("peer start-up %.3f s\n", peer.startup());
 
   // Cost in the number of observations: one curve at 20, 200 and 2000 points.
   const ka::ModelInfo& solkar = *ka::find_model("solkar");
@@ -160,9 +235,9 @@ int main(int argc, char** argv) {
     std::normal_distribution<double> noise(0, 1.0);
     for (double& v : c.c) v += noise(rng);
     const std::vector<ka::Curve> one{c};
-    const Timing a = time_fits(one, false, 0.3), b = time_fits(one, true, 0.3);
+    const double a = time_alone(one, false, 0.1), b = time_alone(one, true, 0.1);
     std::printf("n = %4d: plain %8.1f us (%.0f ns per observation), with profiles %9.1f us (%.0f ns per observation)\n",
-                n, a.per_fit * 1e6, a.per_fit * 1e9 / n, b.per_fit * 1e6, b.per_fit * 1e9 / n);
+                n, a * 1e6, a * 1e9 / n, b * 1e6, b * 1e9 / n);
   }
   return 0;
 }

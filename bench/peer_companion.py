@@ -7,9 +7,9 @@ log-parameters; standard errors from the Jacobian; each profile interval end by 
 the profile (the other parameter re-optimised by least_squares at every trial value).
 
 Usage: /usr/bin/python3 bench/peer_companion.py curves.csv [cpu]
-Prints: start-up seconds, seconds per plain fit, seconds per fit with standard errors and
-profile intervals (each the median of three passes over the curves, after a pass to warm
-up), inner fits per curve.
+Prints its start-up seconds, then for each line "plain" or "full" read from standard input
+makes one pass over the curves (plain fits, or fits with standard errors and profile
+intervals) and prints the seconds per curve and the inner fits per curve.
 """
 import os
 import sys
@@ -85,18 +85,12 @@ def analyse(s0, t, c, profiles, counter):
     return theta, se, ends
 
 
-ROUNDS = 3
-
-
-def median_pass(curves, profiles, counter):
-    """Seconds per curve: the median of ROUNDS passes over every curve."""
-    times = []
-    for _ in range(ROUNDS):
-        t0 = time.perf_counter()
-        for s0, t, c in curves:
-            analyse(s0, t, c, profiles, counter)
-        times.append((time.perf_counter() - t0) / len(curves))
-    return sorted(times)[ROUNDS // 2]
+def one_pass(curves, profiles, counter):
+    """Seconds per curve of one pass over every curve."""
+    t0 = time.perf_counter()
+    for s0, t, c in curves:
+        analyse(s0, t, c, profiles, counter)
+    return (time.perf_counter() - t0) / len(curves)
 
 
 def main():
@@ -107,14 +101,12 @@ def main():
     for k in np.unique(data[:, 0]):
         rows = data[data[:, 0] == k]
         curves.append((rows[0, 1], rows[:, 2], rows[:, 3]))
-    counter = [0]
-    # A pass to warm up, then the median of ROUNDS passes of each kind.
-    for s0, t, c in curves:
-        analyse(s0, t, c, False, counter)
-    plain = median_pass(curves, False, counter)
-    counter[0] = 0
-    full = median_pass(curves, True, counter)
-    print(STARTUP, plain, full, counter[0] / (ROUNDS * len(curves)))
+    print(STARTUP, flush=True)
+    # One pass per request, so that the caller can interleave its own passes with ours.
+    for line in sys.stdin:
+        counter = [0]
+        seconds = one_pass(curves, line.strip() == "full", counter)
+        print(seconds, counter[0] / len(curves), flush=True)
 
 
 if __name__ == "__main__":
