@@ -13,13 +13,12 @@ namespace {
 // Steps each raced start takes before the leader alone goes on.
 inline constexpr int RACE_STEPS = 4;
 
-// Whether a solver at x aims, by its next step, where the leader's aims: the two aims
+// Whether a solver at x aims, by its next step, where the leader aims: the two aims
 // closer together than half the step it would take.
-bool follows(Minimiser<Objective>& solver, const Eigen::VectorXd& x, Minimiser<Objective>& leader,
-             const Eigen::VectorXd& at) {
+bool follows(Minimiser<Objective>& solver, const Eigen::VectorXd& x, const Eigen::VectorXd& leader_aim) {
   const Eigen::VectorXd aim = solver.aim(x);
   const double step = (aim - x).cwiseAbs().maxCoeff();
-  return step > 0 && (aim - leader.aim(at)).cwiseAbs().maxCoeff() < 0.5 * step;
+  return step > 0 && (aim - leader_aim).cwiseAbs().maxCoeff() < 0.5 * step;
 }
 
 }  // namespace
@@ -83,8 +82,9 @@ Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts,
     m[r] = lm[r].run(f, x[r], 0);
     // Step by step, so that a start already behind the leader and aiming where the
     // leader aims (the same valley) is given up without its remaining steps.
+    const Eigen::VectorXd leader_aim = lm[lead].aim(x[lead]);
     while (m[r].iterations < RACE_STEPS && m[r].termination == Termination::iteration_limit &&
-           !(m[r].value >= m[lead].value && follows(lm[r], x[r], lm[lead], x[lead]))) {
+           !(m[r].value >= m[lead].value && follows(lm[r], x[r], leader_aim))) {
       const Minimum step = lm[r].resume(f, x[r], 1);
       m[r].value = step.value;
       m[r].termination = step.termination;

@@ -216,7 +216,7 @@ struct Law<Solkar> {
   // The steps root() takes before the closed form finishes a search.
   static constexpr int STEPS = 12;
   // G at y for t, with S = e^y given: how far the start (y, S) is from the root at t.
-  double G(double t, double y, double S) const { return ks * (log_s0 - y) + s0 - S - umax * t; }
+  double G(double t, double y, double S) const { return rhs(t) - ks * y - S; }
   double closed_form(double t) const;
   void dFdp(double S, double t, std::array<double, MAX_NP>& d) const {
     d[0] = std::log(s0 / S);
