@@ -2,10 +2,10 @@
 // Ordinary fits of each model and observation tables over their curves, shared by the
 // benchmarks.
 
-#include "core/model/state.hpp"
-#include "core/model/root_search.hpp"
-#include "models/enzyme.hpp"
-#include "models/growth.hpp"
+#include "kinetics/objective/state.hpp"
+#include "kinetics/objective/root_search.hpp"
+#include "kinetics/laws/enzyme.hpp"
+#include "kinetics/laws/growth.hpp"
 
 namespace kin {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/curves.hpp"
-#include "core/model/objective.hpp"
-#include "core/stats/confint.hpp"
-#include "core/stats/lanes.hpp"
+#include "curves.hpp"
+#include "kinetics/objective/objective.hpp"
+#include "kinetics/stats/confint.hpp"
+#include "kinetics/stats/lanes.hpp"
 
 namespace kin {
 namespace {

@@ -20,20 +20,20 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/curves.hpp"
-#include "core/console/data_file.hpp"
-#include "core/datafile/fit_data.hpp"
-#include "core/console/run.hpp"
-#include "core/console/run_state.hpp"
-#include "core/console/search_screen.hpp"
-#include "core/fit/simplex.hpp"
-#include "core/model/objective.hpp"
-#include "core/console/keyboard.hpp"
-#include "core/records/units.hpp"
-#include "core/stats/confint.hpp"
-#include "models/enzyme.hpp"
-#include "models/growth.hpp"
-#include "programs/variants.hpp"
+#include "curves.hpp"
+#include "console/data_file.hpp"
+#include "kinetics/datafile/fit_data.hpp"
+#include "console/run.hpp"
+#include "console/run_state.hpp"
+#include "console/search_screen.hpp"
+#include "kinetics/fit/simplex.hpp"
+#include "kinetics/objective/objective.hpp"
+#include "console/keyboard.hpp"
+#include "kinetics/records/units.hpp"
+#include "kinetics/stats/confint.hpp"
+#include "kinetics/laws/enzyme.hpp"
+#include "kinetics/laws/growth.hpp"
+#include "variants.hpp"
 
 namespace kin {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "kinetics/datafile.hpp"
 #include "kinetics/fit.hpp"
-#include "kinetics/models.hpp"
+#include "kinetics/laws.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

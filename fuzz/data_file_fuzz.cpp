@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/console/data_file.hpp"
-#include "core/console/run_state.hpp"
-#include "core/records/failure.hpp"
-#include "core/records/units.hpp"
-#include "programs/variants.hpp"
+#include "console/data_file.hpp"
+#include "console/run_state.hpp"
+#include "kinetics/records/failure.hpp"
+#include "kinetics/records/units.hpp"
+#include "variants.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/records/edit.hpp"
-#include "core/records/input.hpp"
+#include "kinetics/records/edit.hpp"
+#include "kinetics/records/input.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/records/failure.hpp"
-#include "core/console/keyboard.hpp"
-#include "core/records/units.hpp"
+#include "kinetics/records/failure.hpp"
+#include "console/keyboard.hpp"
+#include "kinetics/records/units.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/console/search_screen.hpp"
-#include "core/model/objective.hpp"
-#include "core/records/failure.hpp"
-#include "core/console/keyboard.hpp"
-#include "core/records/units.hpp"
-#include "models/enzyme.hpp"
-#include "models/growth.hpp"
+#include "console/search_screen.hpp"
+#include "kinetics/objective/objective.hpp"
+#include "kinetics/records/failure.hpp"
+#include "console/keyboard.hpp"
+#include "kinetics/records/units.hpp"
+#include "kinetics/laws/enzyme.hpp"
+#include "kinetics/laws/growth.hpp"
 
 namespace {
 

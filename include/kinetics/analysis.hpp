@@ -1,3 +1,3 @@
 #pragma once
 // The public header of the analysis layer.
-#include "core/analysis/analysis.hpp"
+#include "kinetics/analysis/analysis.hpp"

@@ -1,5 +1,5 @@
 #pragma once
 // The fit layer: the simplex search as a library routine and the programs' fit of a data set.
 
-#include "core/fit/fit.hpp"
-#include "core/fit/simplex.hpp"
+#include "kinetics/fit/fit.hpp"
+#include "kinetics/fit/simplex.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // The records layer: formatted records, units, reading fields, safe file replacement.
 
-#include "core/records/failure.hpp"
-#include "core/records/file_io.hpp"
-#include "core/records/format.hpp"
-#include "core/records/input.hpp"
-#include "core/records/units.hpp"
+#include "kinetics/records/failure.hpp"
+#include "kinetics/records/file_io.hpp"
+#include "kinetics/records/format.hpp"
+#include "kinetics/records/input.hpp"
+#include "kinetics/records/units.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The statistics layer: the F table, the confidence intervals and the curve table.
 
-#include "core/stats/confint.hpp"
-#include "core/stats/festim.hpp"
-#include "core/stats/twenty.hpp"
+#include "kinetics/stats/confint.hpp"
+#include "kinetics/stats/festim.hpp"
+#include "kinetics/stats/twenty.hpp"

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "analysis/generated.hpp"
-#include "core/analysis/curve_eval.hpp"
-#include "core/analysis/fit.hpp"
-#include "core/analysis/objective.hpp"
-#include "core/analysis/programs.hpp"
-#include "core/fit/fit.hpp"
-#include "models/enzyme.hpp"
-#include "models/growth.hpp"
+#include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/fit.hpp"
+#include "kinetics/analysis/objective.hpp"
+#include "kinetics/analysis/programs.hpp"
+#include "kinetics/fit/fit.hpp"
+#include "kinetics/laws/enzyme.hpp"
+#include "kinetics/laws/growth.hpp"
 
 namespace ka = kin::analysis;
 using ka::testing::generated;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/generated.hpp"
-#include "core/analysis/fit.hpp"
+#include "kinetics/analysis/fit.hpp"
 
 namespace ka = kin::analysis;
 using ka::testing::generated;

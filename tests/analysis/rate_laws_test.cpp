@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/analysis/curve_eval.hpp"
-#include "core/model/root_search.hpp"
+#include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/objective/root_search.hpp"
 
 namespace ka = kin::analysis;
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "core/console/data_file.hpp"
-#include "core/console/variant.hpp"
-#include "core/console/run_state.hpp"
-#include "core/records/failure.hpp"
-#include "programs/variants.hpp"
+#include "console/data_file.hpp"
+#include "console/variant.hpp"
+#include "console/run_state.hpp"
+#include "kinetics/records/failure.hpp"
+#include "variants.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "core/console/front.hpp"
-#include "core/records/failure.hpp"
-#include "core/console/keyboard.hpp"
-#include "core/records/units.hpp"
-#include "programs/variants.hpp"
+#include "console/front.hpp"
+#include "kinetics/records/failure.hpp"
+#include "console/keyboard.hpp"
+#include "kinetics/records/units.hpp"
+#include "variants.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

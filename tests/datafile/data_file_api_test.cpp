@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "core/datafile/data_file.hpp"
-#include "core/records/units.hpp"
-#include "models/layouts.hpp"
-#include "programs/variants.hpp"
+#include "kinetics/datafile/data_file.hpp"
+#include "kinetics/records/units.hpp"
+#include "kinetics/laws/layouts.hpp"
+#include "variants.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

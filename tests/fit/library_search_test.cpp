@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fit/fit.hpp"
-#include "models/enzyme.hpp"
-#include "models/growth.hpp"
+#include "kinetics/fit/fit.hpp"
+#include "kinetics/laws/enzyme.hpp"
+#include "kinetics/laws/growth.hpp"
 
 namespace kin {
 namespace {

@@ -1,7 +1,7 @@
 // The report stage: VARSO's regime classifier and its notes, the time-unit label, and the
 // replacement of the report file as a whole.
 
-#include "core/console/report.hpp"
+#include "console/report.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/records/failure.hpp"
-#include "core/records/units.hpp"
+#include "kinetics/records/failure.hpp"
+#include "kinetics/records/units.hpp"
 #include "stats/stats_harness.hpp"
 #include "support/program_run.hpp"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/fit/simplex.hpp"
+#include "kinetics/fit/simplex.hpp"
 
 namespace kin {
 namespace {

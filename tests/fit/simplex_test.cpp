@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fit/simplex.hpp"
+#include "kinetics/fit/simplex.hpp"
 #include "support/fit_cases.hpp"
 #include "support/program_run.hpp"
 

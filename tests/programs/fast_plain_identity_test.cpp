@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
-#include "core/console/run.hpp"
-#include "core/model/state.hpp"
-#include "core/records/units.hpp"
-#include "programs/variants.hpp"
+#include "console/run.hpp"
+#include "kinetics/objective/state.hpp"
+#include "kinetics/records/units.hpp"
+#include "variants.hpp"
 #include "support/program_run.hpp"
 #include "support/programs.hpp"
 

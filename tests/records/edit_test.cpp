@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "core/records/edit.hpp"
+#include "kinetics/records/edit.hpp"
 
 namespace kin {
 namespace {

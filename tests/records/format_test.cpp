@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/records/format.hpp"
-#include "core/records/units.hpp"
+#include "kinetics/records/format.hpp"
+#include "kinetics/records/units.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

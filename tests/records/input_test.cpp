@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/records/failure.hpp"
-#include "core/records/input.hpp"
-#include "core/console/keyboard.hpp"
-#include "core/records/units.hpp"
+#include "kinetics/records/failure.hpp"
+#include "kinetics/records/input.hpp"
+#include "console/keyboard.hpp"
+#include "kinetics/records/units.hpp"
 #include "support/program_run.hpp"
 
 namespace kin {

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/console/pause.hpp"
-#include "core/records/failure.hpp"
-#include "core/records/file_io.hpp"
+#include "console/pause.hpp"
+#include "kinetics/records/failure.hpp"
+#include "kinetics/records/file_io.hpp"
 #include "reliability/harness.hpp"
 
 namespace kin::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/records/edit.hpp"
+#include "kinetics/records/edit.hpp"
 
 namespace kin {
 namespace {

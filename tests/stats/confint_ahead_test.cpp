@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/stats/confint.hpp"
-#include "core/stats/lanes.hpp"
+#include "kinetics/stats/confint.hpp"
+#include "kinetics/stats/lanes.hpp"
 #include "stats/stats_harness.hpp"
 
 namespace kin {

@@ -1,6 +1,6 @@
 // CONFINT over objectives whose crossings of the critical RSS are known.
 
-#include "core/stats/confint.hpp"
+#include "kinetics/stats/confint.hpp"
 
 #include <gtest/gtest.h>
 

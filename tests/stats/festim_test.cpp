@@ -1,12 +1,12 @@
 // FESTIM: the table lookup, the interpolation between the rows for 30, 40 and 60, the
 // weights kept between calls and the debug report.
 
-#include "core/stats/festim.hpp"
+#include "kinetics/stats/festim.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/records/units.hpp"
-#include "core/stats/ftab_data.hpp"
+#include "kinetics/records/units.hpp"
+#include "kinetics/stats/ftab_data.hpp"
 #include "stats/stats_harness.hpp"
 
 namespace kin {

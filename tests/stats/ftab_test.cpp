@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/stats/ftab_data.hpp"
+#include "kinetics/stats/ftab_data.hpp"
 #include "tools/fgen/fquantile.hpp"
 
 namespace {

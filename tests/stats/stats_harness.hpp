@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/console/run_state.hpp"
-#include "core/console/search_screen.hpp"
-#include "core/stats/confint.hpp"
-#include "core/stats/twenty.hpp"
-#include "core/console/keyboard.hpp"
-#include "core/records/units.hpp"
-#include "programs/variants.hpp"
+#include "console/run_state.hpp"
+#include "console/search_screen.hpp"
+#include "kinetics/stats/confint.hpp"
+#include "kinetics/stats/twenty.hpp"
+#include "console/keyboard.hpp"
+#include "kinetics/records/units.hpp"
+#include "variants.hpp"
 
 namespace kin::test {
 

@@ -1,6 +1,6 @@
 // TWENTY: the 20 curve times, the filling of the concentration column and the table lines.
 
-#include "core/stats/twenty.hpp"
+#include "kinetics/stats/twenty.hpp"
 
 #include <gtest/gtest.h>
 

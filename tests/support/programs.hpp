@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/variants.hpp"
+#include "variants.hpp"
 
 namespace kin::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Upper percentage points of the F distribution, computed from first
-// principles so that the constant table in core/stats/ftab_data.hpp can be
+// principles so that the constant table in include/kinetics/stats/ftab_data.hpp can be
 // regenerated and checked.
 
 namespace kin::fgen {

@@ -1,0 +1,86 @@
+#include "batch/batch_curves.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+
+#include "batch/batch_run.hpp"
+#include "input/data_file_content.hpp"
+
+namespace kin::cli {
+namespace {
+
+// The column of a curve labelled "FILE:COLUMN"; a file of one curve has no column name.
+std::string column_of(const std::string& label, const std::string& file) {
+  if (label.size() > file.size() + 1 && label.compare(0, file.size(), file) == 0 && label[file.size()] == ':')
+    return label.substr(file.size() + 1);
+  return "";
+}
+
+std::vector<BatchCurve> read_file(const std::string& file, const InputOptions& input, const analysis::ModelInfo& model) {
+  std::vector<BatchCurve> out;
+  // A folder of many programs' files: another program's data file has another layout,
+  // and read as this model's it would give numbers that mean something else.
+  const analysis::ModelInfo* own = program_of_file_name(file);
+  if (own && own != &model)
+    return {BatchCurve{{file, ""}, std::nullopt,
+                       file + ": a " + std::string(own->program) + " data file, not one of " + std::string(model.name)}};
+  try {
+    for (LoadedCurve& loaded : load_curves(file, input)) {
+      BatchCurve c;
+      c.source = {file, column_of(loaded.curve.label, file)};
+      if (loaded.model && loaded.model != &model) {
+        c.error = file + ": a " + std::string(loaded.model->program) + " data file, not one of " + std::string(model.name);
+      } else {
+        c.loaded = std::move(loaded);
+      }
+      out.push_back(std::move(c));
+    }
+    if (out.empty()) out.push_back({{file, ""}, std::nullopt, file + ": no curves"});
+  } catch (const std::exception& e) {
+    out.assign(1, BatchCurve{{file, ""}, std::nullopt, e.what()});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files, const InputOptions& input,
+                                          const analysis::ModelInfo& model, int jobs) {
+  std::vector<std::vector<BatchCurve>> per_file(files.size());
+  parallel_curves(files.size(), jobs, [&](size_t i) { per_file[i] = read_file(files[i], input, model); });
+  std::vector<BatchCurve> curves;
+  for (std::vector<BatchCurve>& v : per_file)
+    for (BatchCurve& c : v) curves.push_back(std::move(c));
+  return curves;
+}
+
+FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& model,
+                            const BatchFitSettings& settings) {
+  FittedCurve out;
+  if (!curve.loaded) {
+    out.row = error_row(curve.source, model, curve.error);
+    out.failed = true;
+    return out;
+  }
+  const int n = static_cast<int>(curve.loaded->curve.t.size());
+  try {
+    Assembly a = assemble(settings.fit, {*curve.loaded}, {curve.source.file}, &model);
+    a.options.profiles = settings.profiles;
+    // The summary has no column for the programs' own simplex result, and without it as
+    // one more start the optimum is the same to the last digits (RSS within 1E-13) at a
+    // sixth of the cost.
+    a.options.programs_result = false;
+    analysis::Result result = analysis::analyse(a.problem, a.options);
+    out.row = result_row(curve.source, model, result);
+    out.failed = result.termination != analysis::Termination::converged;
+    out.result = std::move(result);
+  } catch (const std::exception& e) {
+    out.row = error_row(curve.source, model, e.what(), n);
+    out.failed = true;
+  }
+  return out;
+}
+
+}  // namespace kin::cli

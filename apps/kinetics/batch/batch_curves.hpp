@@ -1,0 +1,42 @@
+#pragma once
+// A batch's curves: every file read into its curves, or into one error when it cannot be,
+// and each curve fitted on its own into its summary row.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/batch_table.hpp"
+#include "commands/fit_args.hpp"
+#include "input/input.hpp"
+
+namespace kin::cli {
+
+struct BatchCurve {
+  RowSource source;
+  std::optional<LoadedCurve> loaded;  // none when the file could not be read
+  std::string error;                  // why not
+};
+
+// The curves of the files, in the files' order and each file's column order. Reads on
+// `jobs` threads; a file that cannot be read (or is not data for `model`) is one entry
+// with its error.
+std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files, const InputOptions& input,
+                                          const analysis::ModelInfo& model, int jobs);
+
+// How every curve of a batch is fitted: as `kinetics fit` fits it alone.
+struct BatchFitSettings {
+  FitArgs fit;
+  bool profiles = true;
+};
+
+struct FittedCurve {
+  std::string row;
+  bool failed = false;
+  std::optional<analysis::Result> result;  // for the pictures
+};
+
+FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& model,
+                            const BatchFitSettings& settings);
+
+}  // namespace kin::cli

@@ -1,0 +1,163 @@
+#include "commands/batch_command.hpp"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "batch/batch_curves.hpp"
+#include "batch/batch_inputs.hpp"
+#include "batch/batch_interrupt.hpp"
+#include "batch/batch_plots.hpp"
+#include "batch/batch_run.hpp"
+#include "commands/exit_status.hpp"
+#include "output/output_file.hpp"
+
+namespace kin::cli {
+namespace {
+
+struct BatchArgs {
+  FitArgs fit;
+  bool no_profiles = false;
+  int jobs = 0;
+  std::string shard;
+  std::string out = "-";  // standard output
+  std::string plots;
+  std::vector<std::string> inputs;
+};
+
+[[noreturn]] void stop(int status, const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "kinetics batch: %s\n", message.c_str());
+  throw CLI::RuntimeError(status);
+}
+
+// A summary or a picture folder that cannot be written is said before the curves are
+// fitted, not after an hour of fitting them.
+void check_writable(const BatchArgs& a) {
+  if (!a.out.empty() && a.out != "-") {
+    const std::filesystem::path parent = std::filesystem::path(a.out).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(a.out, ec)) stop(EXIT_BAD_INPUT, a.out + ": is a folder, not a file");
+    if (access(folder.c_str(), W_OK) != 0)
+      stop(EXIT_BAD_INPUT, a.out + ": cannot be written (" + std::strerror(errno) + ")");
+  }
+  if (!a.plots.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(a.plots, ec);
+    if (ec || access(a.plots.c_str(), W_OK) != 0)
+      stop(EXIT_BAD_INPUT, a.plots + ": cannot be written (" + (ec ? ec.message() : std::strerror(errno)) + ")");
+  }
+}
+
+BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles}; }
+
+// Fits the curves and returns the summary's rows of the curves done, in input order.
+struct BatchOutcome {
+  std::string table;
+  size_t done = 0, failed = 0;
+};
+
+BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::ModelInfo& model, const BatchArgs& a,
+                     std::vector<std::optional<FittedCurve>>& fitted) {
+  const BatchFitSettings settings = fit_settings(a);
+  {
+    ProgressBar progress(curves.size(), ProgressBar::stderr_is_terminal());
+    fitted = run_curves<FittedCurve>(
+        curves.size(), a.jobs, [&](size_t i) { return fit_batch_curve(curves[i], model, settings); },
+        [](const FittedCurve& f) { return f.failed; }, progress);
+  }
+  BatchOutcome out;
+  out.table = batch_header(model) + "\n";
+  for (const std::optional<FittedCurve>& f : fitted) {
+    if (!f) continue;
+    out.table += f->row + "\n";
+    ++out.done;
+    if (f->failed) ++out.failed;
+  }
+  return out;
+}
+
+void run_batch(BatchArgs& a) {
+  const analysis::ModelInfo* model = analysis::find_model(a.fit.input.model);
+  if (a.fit.input.model.empty()) stop(EXIT_BAD_INPUT, "--model is required (kinetics models lists them)");
+  if (!model) stop(EXIT_BAD_INPUT, "no model '" + a.fit.input.model + "' (kinetics models lists them)");
+  if (a.jobs == 0) a.jobs = machine_cores();
+  if (a.jobs < 0) stop(EXIT_BAD_INPUT, "--jobs must be at least 1");
+  Shard shard;
+  try {
+    if (!a.shard.empty()) shard = parse_shard(a.shard);
+  } catch (const std::invalid_argument& e) {
+    stop(EXIT_BAD_INPUT, e.what());
+  }
+  check_writable(a);
+  const std::vector<std::string> all = expand_inputs(a.inputs, a.out == "-" ? "" : a.out);
+  if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
+  const std::vector<std::string> files = shard_files(all, shard);
+  if (files.empty()) {
+    // More slices than files: this slice is empty, and the merge expects its part.
+    write_output(a.out, batch_header(*model) + "\n", "summary file");
+    std::fprintf(stderr, "kinetics batch: shard %d/%d has no files (%zu in all)\n", shard.k, shard.n, all.size());
+    return;
+  }
+
+  InterruptGuard interrupts;
+  const std::vector<BatchCurve> curves = read_batch_curves(files, a.fit.input, *model, a.jobs);
+  size_t readable = 0;
+  for (const BatchCurve& c : curves) readable += c.loaded ? 1 : 0;
+  if (readable == 0 && !InterruptGuard::requested()) {
+    constexpr size_t shown = 10;  // the first reasons tell; a thousand would bury them
+    for (size_t i = 0; i < curves.size() && i < shown; ++i)
+      std::fprintf(stderr, "kinetics batch: %s\n", curves[i].error.c_str());
+    if (curves.size() > shown) std::fprintf(stderr, "kinetics batch: ... and %zu more\n", curves.size() - shown);
+    stop(EXIT_BAD_INPUT, "nothing could be read; no summary written");
+  }
+
+  std::vector<std::optional<FittedCurve>> fitted;
+  const BatchOutcome outcome = fit_all(curves, *model, a, fitted);
+  InterruptGuard::begin_writing();
+  write_output(a.out, outcome.table, "summary file");
+  if (!a.plots.empty()) write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
+
+  if (InterruptGuard::requested()) {
+    stop(128 + InterruptGuard::signal_number(),
+         fmt::format("interrupted: the summary holds the {} curves done of {}", outcome.done, curves.size()));
+  }
+  if (outcome.failed > 0)
+    stop(EXIT_FIT_LIMIT, fmt::format("{} of {} curves failed (their rows say why)", outcome.failed, curves.size()));
+}
+
+}  // namespace
+
+void register_batch(CLI::App& app) {
+  auto args = std::make_shared<BatchArgs>();
+  CLI::App* sub = app.add_subcommand(
+      "batch", "Fit every curve of many files independently, on all cores; one CSV row per curve.");
+  add_fit_options(*sub, args->fit);
+  // Each curve is fitted alone: there is nothing to share.
+  sub->get_option("--share")->group("");
+  sub->add_flag("--no-profiles", args->no_profiles, "leave out the profile intervals (much faster)");
+  sub->add_option("--jobs,-j", args->jobs, "curves fitted at once (default: the machine's cores)");
+  sub->add_option("--shard", args->shard, "K/N: fit only the K-th of N slices of the files, for many machines");
+  sub->add_option("--out,-o", args->out, "the summary CSV (default: standard output)");
+  sub->add_option("--plots", args->plots, "a folder for one PNG per curve and an index.html");
+  sub->add_option("inputs", args->inputs, "CSV or data files, or folders of them")->required();
+  sub->callback([args] {
+    try {
+      run_batch(*args);
+    } catch (const CLI::RuntimeError&) {
+      throw;
+    } catch (const std::exception& e) {
+      stop(EXIT_BAD_INPUT, e.what());
+    }
+  });
+}
+
+}  // namespace kin::cli

@@ -1,0 +1,136 @@
+#include "commands/compare_models.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/text_table.hpp"
+
+namespace kin::cli {
+namespace {
+
+bool usable(const ComparedModel& m) { return std::isfinite(m.result.aicc); }
+
+void count_determined(ComparedModel& m) {
+  m.free = 0;
+  m.determined = 0;
+  for (const auto& p : m.result.parameters) {
+    if (p.fixed) continue;
+    ++m.free;
+    if (p.verdict == analysis::Verdict::determined) ++m.determined;
+  }
+}
+
+// Laws that fit equally (to rounding) keep the order they were listed in.
+double rank_key(const ComparedModel& m) { return std::round(m.result.aicc * 1e6); }
+
+void rank_by_aicc(std::vector<ComparedModel>& models) {
+  std::stable_sort(models.begin(), models.end(), [](const ComparedModel& a, const ComparedModel& b) {
+    if (usable(a) != usable(b)) return usable(a);
+    return usable(a) && rank_key(a) < rank_key(b);
+  });
+  for (size_t i = 0; i < models.size(); ++i) models[i].rank = static_cast<int>(i) + 1;
+}
+
+void weigh(std::vector<ComparedModel>& models) {
+  double best = INFINITY;
+  for (const auto& m : models) {
+    if (usable(m)) best = std::min(best, m.result.aicc);
+  }
+  double total = 0;
+  for (const auto& m : models) {
+    if (usable(m)) total += std::exp(-(m.result.aicc - best) / 2);
+  }
+  for (auto& m : models) {
+    if (usable(m)) m.akaike_weight = std::exp(-(m.result.aicc - best) / 2) / total;
+  }
+}
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return text;
+}
+
+// A model with undetermined parameters whose RSS beats every law the data determine
+// wins by what they cannot check.
+void mark(std::vector<ComparedModel>& models) {
+  const ComparedModel* reference = nullptr;
+  for (const auto& m : models) {
+    if (usable(m) && m.determined == m.free && (!reference || m.result.rss < reference->result.rss)) reference = &m;
+  }
+  for (auto& m : models) {
+    if (!usable(m) || m.determined == m.free) continue;
+    std::vector<std::string> open, fixed;
+    for (const auto& p : m.result.parameters) {
+      if (!p.fixed && p.verdict != analysis::Verdict::determined) open.push_back(p.name);
+    }
+    for (const auto& c : m.result.combinations) fixed.push_back(c.expression);
+    std::string only = fixed.empty() ? "" : fmt::format("; the data fix only {}", listed(fixed));
+    if (reference && m.result.rss < reference->result.rss) {
+      std::string ratio = m.result.rss > 0 ? sig(reference->result.rss / m.result.rss, 3) + " times" : "infinitely";
+      m.mark = fmt::format("fits {} better (RSS) than {}, but only with {} not determined{}", ratio,
+                           reference->assembly.problem.model->name, listed(open), only);
+    } else if (!reference) {
+      m.mark = fmt::format("{} not determined by these data{}", listed(open), only);
+    }
+  }
+}
+
+std::vector<NestedPair> nested_tests(const std::vector<ComparedModel>& models) {
+  std::vector<NestedPair> pairs;
+  for (const auto& simple : models) {
+    for (const auto& rich : models) {
+      std::string limit = nesting_limit(simple.assembly.problem.model->name, rich.assembly.problem.model->name);
+      if (limit.empty() || !usable(simple) || !usable(rich)) continue;
+      NestedPair pair{std::string(simple.assembly.problem.model->name), std::string(rich.assembly.problem.model->name),
+                      limit, {}};
+      pair.test = analysis::extra_sum_of_squares(simple.result.rss, simple.result.p, rich.result.rss, rich.result.p,
+                                                 rich.result.n);
+      pairs.push_back(pair);
+    }
+  }
+  return pairs;
+}
+
+// Two laws with as many parameters and the same RSS are one family on these data (the two
+// growth laws on one curve are: each is the other with its rate and constant rescaled).
+std::vector<std::pair<std::string, std::string>> equal_fits(const std::vector<ComparedModel>& models) {
+  std::vector<std::pair<std::string, std::string>> ties;
+  for (size_t i = 0; i < models.size(); ++i) {
+    for (size_t j = i + 1; j < models.size(); ++j) {
+      const analysis::Result& a = models[i].result;
+      const analysis::Result& b = models[j].result;
+      if (!usable(models[i]) || !usable(models[j]) || a.p != b.p) continue;
+      if (std::abs(a.rss - b.rss) <= 1e-6 * std::max(a.rss, b.rss)) {
+        ties.emplace_back(models[i].assembly.problem.model->name, models[j].assembly.problem.model->name);
+      }
+    }
+  }
+  return ties;
+}
+
+}  // namespace
+
+std::string nesting_limit(std::string_view simpler, std::string_view richer) {
+  if (simpler != "solkar") return "";
+  if (richer == "pivraxen") return "KI -> infinity";
+  if (richer == "querval") return "KU -> infinity, or CI = 0";
+  if (richer == "fadriel") return "KC -> infinity, or CI = 0";
+  return "";
+}
+
+Comparison compare(std::vector<ComparedModel> fitted) {
+  for (auto& m : fitted) count_determined(m);
+  rank_by_aicc(fitted);
+  weigh(fitted);
+  mark(fitted);
+  Comparison c;
+  c.nested = nested_tests(fitted);
+  c.equal = equal_fits(fitted);
+  c.models = std::move(fitted);
+  return c;
+}
+
+}  // namespace kin::cli

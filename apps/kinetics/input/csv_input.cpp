@@ -1,0 +1,211 @@
+// A CSV file read into curves: the settings of its comment lines under the options,
+// the columns chosen, and one curve per concentration column.
+
+#include <algorithm>
+#include <charconv>
+
+#include "input/csv_table.hpp"
+#include "input/input_rules.hpp"
+
+namespace kin::cli {
+namespace {
+
+struct Column {
+  size_t index = 0;  // 0-based cell number
+  std::string name;  // the header's name, else "column N"
+};
+
+std::string column_name(const CsvTable& table, size_t index) {
+  if (index < table.header.size() && !table.header[index].empty()) return table.header[index];
+  return "column " + std::to_string(index + 1);
+}
+
+size_t width_of(const CsvTable& table) {
+  size_t width = table.header.size();
+  for (const CsvRow& r : table.rows) width = std::max(width, r.cells.size());
+  return width;
+}
+
+Column find_column(const CsvTable& table, std::string_view item, size_t width) {
+  item = trim_view(item);
+  if (!item.empty() && std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    size_t n = 0;
+    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
+    if (ec != std::errc() || n == 0 || n > width)
+      throw InputError("--columns", 0, 0,
+                       "no column " + std::string(item) + ": the file has " + std::to_string(width) + " columns");
+    return {n - 1, column_name(table, n - 1)};
+  }
+  if (table.header.empty())
+    throw InputError("--columns", 0, 0,
+                     "column \"" + std::string(item) + "\" is named, but the file has no header row: give its number");
+  for (size_t i = 0; i < table.header.size(); ++i)
+    if (table.header[i] == item) return {i, table.header[i]};
+  for (size_t i = 0; i < table.header.size(); ++i)
+    if (lower_case(table.header[i]) == lower_case(item)) return {i, table.header[i]};
+  std::string names;
+  for (const std::string& h : table.header) names += (names.empty() ? "" : ", ") + h;
+  throw InputError("--columns", 0, 0, "no column \"" + std::string(item) + "\" in the header (" + names + ")");
+}
+
+// The time column first, then the concentration columns.
+std::vector<Column> chosen_columns(const CsvTable& table, const std::string& wanted, const std::string& path) {
+  const size_t width = width_of(table);
+  std::vector<Column> columns;
+  if (wanted.empty()) {
+    if (width < 2) throw InputError(path, table.header_line, 0, "one column only: a curve needs a time and a concentration column");
+    return {{0, column_name(table, 0)}, {1, column_name(table, 1)}};
+  }
+  size_t pos = 0;
+  while (pos <= wanted.size()) {
+    size_t comma = wanted.find(',', pos);
+    std::string_view item = std::string_view(wanted).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    columns.push_back(find_column(table, item, width));
+    pos = comma == std::string::npos ? wanted.size() + 1 : comma + 1;
+  }
+  if (columns.size() < 2) throw InputError("--columns", 0, 0, "give TIME,CONC[,C2...]: a time and at least one concentration column");
+  return columns;
+}
+
+std::string_view cell_of(const CsvRow& row, size_t index) {
+  return index < row.cells.size() ? std::string_view(row.cells[index]) : std::string_view();
+}
+
+double number_of(const CsvRow& row, const Column& column, const std::string& path) {
+  std::string_view cell = cell_of(row, column.index);
+  if (std::optional<double> v = read_number(cell)) return *v;
+  double ignored = 0;
+  std::string_view digits = !cell.empty() && cell.front() == '+' ? cell.substr(1) : cell;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ignored);
+  const bool parsed_whole = end == digits.data() + digits.size() && !digits.empty();
+  const int col = static_cast<int>(column.index) + 1;
+  if (parsed_whole && (ec == std::errc() || ec == std::errc::result_out_of_range))
+    throw InputError(path, row.line, col, "not a finite number: \"" + std::string(cell) + "\"");
+  throw InputError(path, row.line, col, "not a number: \"" + std::string(cell) + "\"");
+}
+
+// A used column that stops while another goes on is refused; an empty cell with values
+// after it in its own column is a missing observation.
+void check_lengths(const CsvTable& table, const std::vector<Column>& columns, const std::string& path) {
+  std::vector<size_t> last(columns.size(), 0);
+  size_t longest = 0;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    for (size_t r = 0; r < table.rows.size(); ++r)
+      if (!cell_of(table.rows[r], columns[k].index).empty()) last[k] = r + 1;
+    if (last[k] > last[longest]) longest = k;
+  }
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (last[k] == last[longest]) continue;
+    const CsvRow& row = table.rows[last[k]];
+    throw InputError(path, row.line, static_cast<int>(columns[k].index) + 1,
+                     "no value in column \"" + columns[k].name + "\" while column \"" + columns[longest].name +
+                         "\" goes on to line " + std::to_string(table.rows[last[longest] - 1].line) +
+                         " (columns of different length)");
+  }
+}
+
+struct Settings {
+  std::optional<double> s0, x0, ci;
+  std::string s0_source;
+  int s0_line = 0;
+  std::optional<TimeUnit> unit;
+  const analysis::ModelInfo* model = nullptr;
+  std::vector<double> start;
+  std::optional<analysis::Weighting> weighting;
+};
+
+const CsvSetting* setting(const CsvTable& table, const char* key) {
+  auto it = table.settings.find(key);
+  return it == table.settings.end() ? nullptr : &it->second;
+}
+
+Settings settings_of(const CsvTable& table, const InputOptions& options, const std::string& path) {
+  Settings s;
+  s.model = model_of_option(options.model);
+  if (!s.model)
+    if (const CsvSetting* m = setting(table, "model")) {
+      s.model = analysis::find_model(m->value);
+      if (!s.model) throw InputError(path, m->line, 0, "no model \"" + m->value + "\" (" + model_list() + ")");
+    }
+  if (s.model) check_second_options(options, *s.model);
+  s.unit = unit_of_option(options.time_unit);
+  if (!s.unit)
+    if (const CsvSetting* u = setting(table, "time-unit")) {
+      s.unit = parse_time_unit(u->value);
+      if (!s.unit)
+        throw InputError(path, u->line, 0, "\"" + u->value + "\" is not a time unit of the programs (s, min, h, d)");
+    }
+  if (options.s0) {
+    s.s0 = options.s0;
+    s.s0_source = "--s0";
+  } else if (const CsvSetting* v = setting(table, "s0")) {
+    s.s0 = read_number(v->value);
+    s.s0_source = "line " + std::to_string(v->line) + " (# s0 = " + v->value + ")";
+    s.s0_line = v->line;
+  }
+  s.x0 = options.x0;
+  if (!s.x0)
+    if (const CsvSetting* v = setting(table, "x0")) s.x0 = read_number(v->value);
+  s.ci = options.ci;
+  if (!s.ci)
+    if (const CsvSetting* v = setting(table, "ci")) s.ci = read_number(v->value);
+  if (const CsvSetting* w = setting(table, "weighting")) {
+    const std::string v = lower_case(w->value);
+    if (v == "none") s.weighting = analysis::Weighting::none;
+    else if (v == "bisquare") s.weighting = analysis::Weighting::bisquare;
+    else throw InputError(path, w->line, 0, "weighting \"" + w->value + "\" is neither none nor bisquare");
+  }
+  if (s.model) {
+    if (const CsvSetting* st = setting(table, "start")) s.start = parse_start(st->value, *s.model, path, st->line, {});
+    if (!options.start.empty()) s.start = parse_start(options.start, *s.model, "--start", 0, s.start);
+  } else if (!options.start.empty()) {
+    throw InputError("--start", 0, 0, "start values need a model: name it with --model");
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options) {
+  const CsvTable table = parse_csv(read_text_file(path), path);
+  if (table.rows.empty()) {
+    if (table.header.empty() && table.settings.empty()) throw InputError(path, 0, 0, "empty file: no rows of numbers");
+    throw InputError(path, 0, 0, "no numbers: the file has no rows of data");
+  }
+  const Settings settings = settings_of(table, options, path);
+  const std::vector<Column> columns = chosen_columns(table, options.columns, path);
+  const Column& time = columns.front();
+  // Prose, a listing or another tool's file: not one row holds a time.
+  if (std::none_of(table.rows.begin(), table.rows.end(),
+                   [&](const CsvRow& r) { return read_number(cell_of(r, time.index)).has_value(); }))
+    throw InputError(path, 0, 0, "no numbers: not a curve's CSV (no row holds a time in column \"" + time.name + "\")");
+  check_lengths(table, columns, path);
+  std::vector<LoadedCurve> curves;
+  for (size_t k = 1; k < columns.size(); ++k) {
+    RawCurve raw;
+    raw.label = columns.size() > 2 ? path + ":" + columns[k].name : path;
+    raw.s0 = settings.s0;
+    raw.s0_source = settings.s0_source;
+    raw.s0_line = settings.s0_line;
+    raw.x0 = settings.x0;
+    raw.ci = settings.ci;
+    raw.unit = settings.unit;
+    raw.model = settings.model;
+    raw.start = settings.start;
+    raw.weighting = settings.weighting;
+    for (const CsvRow& row : table.rows) {
+      const bool has_time = !cell_of(row, time.index).empty();
+      const bool has_conc = !cell_of(row, columns[k].index).empty();
+      if (!has_conc) continue;  // a missing value of this column
+      if (!has_time)
+        throw InputError(path, row.line, static_cast<int>(time.index) + 1, "no time for the value in column \"" + columns[k].name + "\"");
+      raw.rows.push_back({number_of(row, time, path), number_of(row, columns[k], path), row.line,
+                          static_cast<int>(time.index) + 1, static_cast<int>(columns[k].index) + 1});
+    }
+    if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column \"" + columns[k].name + "\"");
+    curves.push_back(finish_curve(std::move(raw), path));
+  }
+  return curves;
+}
+
+}  // namespace kin::cli

@@ -1,0 +1,143 @@
+#include "input/input.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "input/csv_table.hpp"
+#include "input/input_rules.hpp"
+#include "kinetics/datafile/fit_data.hpp"
+
+namespace kin::cli {
+namespace {
+
+std::string where_of(const std::string& file, int line, int column) {
+  std::string s = file;
+  if (line > 0) s += ":" + std::to_string(line);
+  if (line > 0 && column > 0) s += ":" + std::to_string(column);
+  return s;
+}
+
+}  // namespace
+
+InputError::InputError(std::string file, int line, int column, const std::string& message)
+    : std::runtime_error(where_of(file, line, column) + ": " + message),
+      file_(std::move(file)),
+      line_(line),
+      column_(column),
+      message_(message) {}
+
+std::optional<TimeUnit> parse_time_unit(std::string_view text) {
+  const std::string t = lower_case(text);
+  if (t == "s") return TimeUnit::s;
+  if (t == "min") return TimeUnit::min;
+  if (t == "h") return TimeUnit::h;
+  if (t == "d") return TimeUnit::d;
+  return std::nullopt;
+}
+
+std::optional<TimeUnit> time_unit_of_letter(char letter) {
+  switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'S': return TimeUnit::s;
+    case 'M': return TimeUnit::min;
+    case 'H': return TimeUnit::h;
+    case 'D': return TimeUnit::d;
+    default: return std::nullopt;
+  }
+}
+
+std::string_view to_string(TimeUnit unit) {
+  switch (unit) {
+    case TimeUnit::s: return "s";
+    case TimeUnit::min: return "min";
+    case TimeUnit::h: return "h";
+    case TimeUnit::d: return "d";
+  }
+  return "h";
+}
+
+char letter_of(TimeUnit unit) {
+  switch (unit) {
+    case TimeUnit::s: return 'S';
+    case TimeUnit::min: return 'M';
+    case TimeUnit::h: return 'H';
+    case TimeUnit::d: return 'D';
+  }
+  return 'H';
+}
+
+double hours_per(TimeUnit unit) {
+  // The programs' own factors, so that a curve is fitted on the very times they use.
+  return time_factor(letter_of(unit));
+}
+
+void add_input_options(CLI::App& app, InputOptions& o) {
+  app.add_option("--model", o.model, "varso, brelkan, querval, fadriel, pivraxen or solkar (a data file's name gives it)");
+  app.add_option("--columns", o.columns,
+                 "TIME,CONC[,C2...]: columns of a CSV by header name or 1-based number (default: the first two); "
+                 "several concentration columns give one curve each");
+  // A concentration is a finite number; "nan" or "inf" is refused where it is typed.
+  auto concentration = [&app](const char* name, std::optional<double>& target, const char* help) {
+    app.add_option_function<double>(
+        name,
+        [name, &target](const double& v) {
+          if (!std::isfinite(v)) throw CLI::ValidationError(name, "not a finite number");
+          target = v;
+        },
+        help);
+  };
+  concentration("--s0", o.s0, "initial substrate concentration (default: the file's, or a first row at time 0)");
+  concentration("--x0", o.x0, "initial microbial concentration (varso, brelkan)");
+  concentration("--ci", o.ci, "inhibitor concentration (querval, fadriel)");
+  app.add_option("--time-unit", o.time_unit, "unit of the times in a CSV: s, min, h or d");
+  app.add_option("--start", o.start,
+                 "start values NAME=V,... in the programs' units (a negative value holds the parameter fixed)");
+}
+
+std::vector<double> parse_start(const std::string& text, const analysis::ModelInfo& model, const std::string& file,
+                                int line, const std::vector<double>& defaults) {
+  const size_t np = model.parameters.size();
+  std::vector<std::optional<double>> given(np);
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t comma = text.find(',', pos);
+    std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    size_t eq = item.find('=');
+    std::string name = lower_case(trim_view(item.substr(0, eq == std::string::npos ? item.size() : eq)));
+    if (name.empty() && eq == std::string::npos && trim_view(item).empty()) continue;
+    if (eq == std::string::npos)
+      throw InputError(file, line, 0, "start value \"" + item + "\" is not NAME=VALUE");
+    auto found = std::find_if(model.parameters.begin(), model.parameters.end(),
+                              [&](const std::string& p) { return lower_case(p) == name; });
+    if (found == model.parameters.end())
+      throw InputError(file, line, 0,
+                       "no parameter \"" + std::string(trim_view(item.substr(0, eq))) + "\" in " +
+                           std::string(model.name) + " (" + parameter_list(model) + ")");
+    std::string value = std::string(trim_view(item.substr(eq + 1)));
+    std::optional<double> v = read_number(value);
+    if (!v) throw InputError(file, line, 0, "start value of " + *found + " is not a number: \"" + value + "\"");
+    given[static_cast<size_t>(found - model.parameters.begin())] = *v;
+  }
+  std::vector<double> out;
+  std::vector<std::string> missing;
+  for (size_t j = 0; j < np; ++j) {
+    if (given[j]) out.push_back(*given[j]);
+    else if (j < defaults.size()) out.push_back(defaults[j]);
+    else missing.push_back(model.parameters[j]);
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    throw InputError(file, line, 0, "no start value for " + names + " (give all of " + parameter_list(model) + ")");
+  }
+  return out;
+}
+
+std::vector<LoadedCurve> load_curves(const std::string& path, const InputOptions& options) {
+  return is_data_file_name(path, options) ? load_data_file_curve(path, options) : load_csv_curves(path, options);
+}
+
+}  // namespace kin::cli

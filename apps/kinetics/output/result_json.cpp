@@ -1,0 +1,105 @@
+#include "output/result_json.hpp"
+
+#include <cmath>
+
+namespace kin::cli {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+json number(const std::optional<double>& v) { return v ? number(*v) : json(nullptr); }
+
+json interval_json(const analysis::Interval& interval) {
+  return {{"lower", number(interval.lower)},
+          {"upper", number(interval.upper)},
+          {"lower_open", !interval.lower.has_value()},
+          {"upper_open", !interval.upper.has_value()}};
+}
+
+json parameter_json(const analysis::ParameterResult& p) {
+  return {{"name", p.name},
+          {"value", number(p.value)},
+          {"unit", p.unit},
+          {"se", number(p.se)},
+          {"profile", interval_json(p.profile)},
+          {"profile_rsscrit", interval_json(p.profile_rsscrit)},
+          {"verdict", std::string(analysis::to_string(p.verdict))},
+          {"fixed", p.fixed}};
+}
+
+json programs_json(const analysis::ProgramsResult& programs, const analysis::ModelInfo& model) {
+  json parameters = json::object();
+  for (size_t i = 0; i < programs.parameters.size() && i < model.parameters.size(); ++i) {
+    parameters[model.parameters[i]] = number(programs.parameters[i]);
+  }
+  return {{"parameters", parameters},
+          {"rss", number(programs.rss)},
+          {"termination", std::string(analysis::to_string(programs.termination))}};
+}
+
+json correlation_json(const analysis::Result& result) {
+  json rows = json::array();
+  for (const auto& row : result.correlation) {
+    json cells = json::array();
+    for (const auto& cell : row) cells.push_back(number(cell));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+json combination_json(const analysis::Combination& c) {
+  return {{"expression", c.expression},
+          {"value", number(c.value)},
+          {"unit", c.unit},
+          {"lower", number(c.interval.lower)},
+          {"upper", number(c.interval.upper)}};
+}
+
+json curve_json(const analysis::CurveResult& c, size_t index, const Assembly& assembly) {
+  const analysis::ModelInfo& model = *assembly.problem.model;
+  json j = {{"label", c.label}, {"n", c.n}, {"rss", number(c.rss)}, {"s0", number(c.s0)}};
+  if (index < assembly.files.size()) j["file"] = assembly.files[index];
+  if (index < assembly.curves.size()) j["s0_source"] = assembly.curves[index].s0_source;
+  if (model.second == "X0") j["x0"] = number(c.second);
+  if (model.second == "CI") j["ci"] = number(c.second);
+  return j;
+}
+
+}  // namespace
+
+std::string files_text(const Assembly& assembly) {
+  std::string text;
+  for (size_t i = 0; i < assembly.files.size(); ++i) {
+    if (i > 0 && assembly.files[i] == assembly.files[i - 1]) continue;  // columns of one file
+    text += (text.empty() ? "" : ", ") + assembly.files[i];
+  }
+  return text;
+}
+
+nlohmann::ordered_json to_json(const analysis::Result& result, const Assembly& assembly) {
+  const analysis::ModelInfo& model = *assembly.problem.model;
+  json j;
+  j["model"] = std::string(model.name);
+  j["file"] = files_text(assembly);
+  j["n"] = result.n;
+  j["p"] = result.p;
+  j["weighting"] = assembly.problem.weighting == analysis::Weighting::bisquare ? "bisquare" : "none";
+  j["level"] = assembly.options.level;
+  j["rss"] = number(result.rss);
+  j["aicc"] = number(result.aicc);
+  j["termination"] = std::string(analysis::to_string(result.termination));
+  if (!result.message.empty()) j["message"] = result.message;
+  j["programs_result"] = result.programs ? programs_json(*result.programs, model) : json(nullptr);
+  j["rss_excess_percent"] = result.programs ? number(result.rss_excess_percent) : json(nullptr);
+  j["parameters"] = json::array();
+  for (const auto& p : result.parameters) j["parameters"].push_back(parameter_json(p));
+  j["correlation"] = correlation_json(result);
+  j["combinations"] = json::array();
+  for (const auto& c : result.combinations) j["combinations"].push_back(combination_json(c));
+  j["curves"] = json::array();
+  for (size_t i = 0; i < result.curves.size(); ++i) j["curves"].push_back(curve_json(result.curves[i], i, assembly));
+  return j;
+}
+
+}  // namespace kin::cli

@@ -1,0 +1,202 @@
+#include "output/result_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "output/result_json.hpp"
+#include "output/text_table.hpp"
+
+namespace kin::cli {
+namespace {
+
+using analysis::Verdict;
+
+// "KS[A8.csv]" is KS of one curve of a joint fit.
+std::string base_name(const std::string& name) { return name.substr(0, name.find('[')); }
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string interval_text(const analysis::Interval& interval) {
+  return fmt::format("[{}, {}]", interval.lower ? sig(interval.lower) : "open",
+                     interval.upper ? sig(interval.upper) : "open");
+}
+
+std::string percent(double level) { return fmt::format("{:g}%", level * 100); }
+
+std::string header(const analysis::Result& result, const Assembly& a) {
+  const analysis::ModelInfo& model = *a.problem.model;
+  std::string text = fmt::format("{} ({}) fitted to {}\n", model.name, model.program, files_text(a));
+  for (size_t i = 0; i < a.curves.size(); ++i) {
+    const analysis::Curve& c = a.curves[i].curve;
+    std::string second = model.second.empty() ? "" : fmt::format(", {} = {}", model.second, sig(c.second, 6));
+    text += fmt::format("  curve {}: {} observations, S0 = {} from {}{}\n", c.label, c.t.size(), sig(c.s0, 6),
+                        a.curves[i].s0_source, second);
+  }
+  text += fmt::format("  n = {} observations, p = {} free parameters, weighting {}, level {}\n", result.n, result.p,
+                      a.problem.weighting == analysis::Weighting::bisquare ? "bisquare" : "none",
+                      percent(a.options.level));
+  return text;
+}
+
+std::string optimum(const analysis::Result& result, const analysis::ModelInfo& model) {
+  std::string text = fmt::format("\nOptimum (least squares): RSS = {}, AICc = {}, {}\n", sig(result.rss, 7),
+                                 sig(result.aicc, 6), analysis::to_string(result.termination));
+  if (!result.message.empty()) text += fmt::format("  {}\n", result.message);
+  if (!result.programs) return text;
+  const analysis::ProgramsResult& pr = *result.programs;
+  std::vector<std::string> values;
+  for (size_t i = 0; i < pr.parameters.size() && i < model.parameters.size(); ++i) {
+    values.push_back(fmt::format("{} = {}", model.parameters[i], sig(pr.parameters[i])));
+  }
+  // Against an optimum that fits (all but) exactly, a percentage says nothing.
+  bool exact = !(result.rss > 1e-12 * pr.rss);
+  std::string excess = exact ? "the optimum fits the data exactly"
+                             : fmt::format("its RSS is {}% above the optimum", sig(result.rss_excess_percent, 3));
+  text += fmt::format("{}'s own simplex: {}, RSS = {}, {}; {}\n", model.program, listed(values), sig(pr.rss, 7),
+                      analysis::to_string(pr.termination), excess);
+  return text;
+}
+
+std::string parameter_table(const analysis::Result& result, double level) {
+  std::vector<std::vector<std::string>> rows = {
+      {"parameter", "value", "unit", "SE", percent(level) + " profile", "at RSSCRIT", "verdict"}};
+  for (const analysis::ParameterResult& p : result.parameters) {
+    if (p.fixed) {
+      rows.push_back({p.name, sig(p.value), p.unit, "-", "-", "-", "held fixed"});
+      continue;
+    }
+    rows.push_back({p.name, sig(p.value), p.unit, sig(p.se, 3), interval_text(p.profile),
+                    interval_text(p.profile_rsscrit), std::string(analysis::to_string(p.verdict))});
+  }
+  return "\n" + aligned(rows);
+}
+
+std::string correlation_table(const analysis::Result& result) {
+  if (result.correlation.size() < 2) return "";
+  std::vector<std::vector<std::string>> rows(1, {"correlation"});
+  // The matrix runs over every parameter, or (from an older analysis) over the free ones.
+  std::vector<std::string> free;
+  for (const auto& p : result.parameters) {
+    if (!p.fixed || result.correlation.size() == result.parameters.size()) free.push_back(p.name);
+  }
+  for (size_t i = 0; i < result.correlation.size(); ++i) {
+    std::string name = i < free.size() ? free[i] : std::to_string(i + 1);
+    rows[0].push_back(name);
+    std::vector<std::string> row = {name};
+    for (const auto& cell : result.correlation[i]) row.push_back(cell ? fmt::format("{:.3f}", *cell) : "-");
+    rows.push_back(row);
+  }
+  return "\n" + aligned(rows);
+}
+
+// Where every parameter is determined, the combinations only repeat them.
+std::string combination_list(const analysis::Result& result) {
+  bool open = std::any_of(result.parameters.begin(), result.parameters.end(), [](const analysis::ParameterResult& p) {
+    return !p.fixed && p.verdict != Verdict::determined;
+  });
+  if (result.combinations.empty() || !open) return "";
+  std::vector<std::vector<std::string>> rows = {{"combination", "value", "unit", "interval"}};
+  for (const auto& c : result.combinations) {
+    rows.push_back({c.expression, sig(c.value), c.unit, interval_text(c.interval)});
+  }
+  return "\nCombinations the data determine:\n" + aligned(rows);
+}
+
+std::string curve_table(const analysis::Result& result) {
+  if (result.curves.size() < 2) return "";
+  std::vector<std::vector<std::string>> rows = {{"curve", "n", "RSS", "S0"}};
+  for (const auto& c : result.curves) rows.push_back({c.label, std::to_string(c.n), sig(c.rss, 6), sig(c.s0, 6)});
+  return "\n" + aligned(rows);
+}
+
+std::string what_to_measure(const std::vector<const analysis::ParameterResult*>& open, const analysis::ModelInfo& model) {
+  for (const auto* p : open) {
+    std::string name = base_name(p->name);
+    if (model.second == "CI" && name == model.parameters.front()) {
+      return "Fit a control curve without inhibitor (CI = 0) jointly with this one, or curves at several "
+             "inhibitor concentrations.";
+    }
+    if (name == "KI") {
+      return "Measure at starting concentrations well above KM, where substrate inhibition shows, or fit "
+             "several starting concentrations jointly.";
+    }
+  }
+  // Bounded above only: the constant is small, and shows only where the substrate is as low.
+  bool all_small = std::all_of(open.begin(), open.end(), [](const analysis::ParameterResult* p) {
+    return p->verdict == Verdict::one_sided && !p->profile.lower && p->profile.upper;
+  });
+  if (all_small) {
+    return fmt::format("Measure more often late in the run, where the substrate falls to the order of {}.",
+                       base_name(open.front()->name));
+  }
+  return "Measure to higher conversion, or fit several starting concentrations jointly.";
+}
+
+std::string one_sided_sentence(const analysis::ParameterResult& p, double level) {
+  std::string unit = p.unit.empty() ? "" : " " + unit_words(p.unit);
+  std::string bound = p.profile.lower ? fmt::format("{} > {}{}", p.name, sig(p.profile.lower, 3), unit)
+                                      : fmt::format("{} < {}{}", p.name, sig(p.profile.upper, 3), unit);
+  return fmt::format("{} is bounded on one side only: {} at the {} level.", p.name, bound, percent(level));
+}
+
+}  // namespace
+
+std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model, double level) {
+  std::vector<std::string> sentences;
+  if (result.termination != analysis::Termination::converged) {
+    sentences.push_back(fmt::format("The optimiser did not converge ({}){}; the figures are those of the last point "
+                                    "it reached.",
+                                    analysis::to_string(result.termination),
+                                    result.message.empty() ? "" : ": " + result.message));
+  }
+  // Parameters the data leave open, wholly or on one side.
+  std::vector<const analysis::ParameterResult*> open;
+  std::vector<std::string> undetermined;
+  for (const auto& p : result.parameters) {
+    if (p.fixed || p.verdict == Verdict::determined) continue;
+    open.push_back(&p);
+    if (p.verdict == Verdict::one_sided) sentences.push_back(one_sided_sentence(p, level));
+    if (p.verdict == Verdict::not_determined) undetermined.push_back(p.name);
+  }
+  if (open.empty()) {
+    bool held = std::any_of(result.parameters.begin(), result.parameters.end(),
+                            [](const analysis::ParameterResult& p) { return p.fixed; });
+    sentences.push_back(fmt::format("Every {}parameter is determined by these data at the {} level.",
+                                    held ? "free " : "", percent(level)));
+    return sentences;
+  }
+  std::vector<std::string> fixed_by_data;
+  for (const auto& c : result.combinations) {
+    std::string unit = c.unit.empty() ? "" : " " + unit_words(c.unit);
+    fixed_by_data.push_back(fmt::format("{} = {}{}", c.expression, sig(c.value, 3), unit));
+  }
+  std::string verdict;
+  if (!undetermined.empty()) {
+    std::string only = fixed_by_data.empty() ? "." : fmt::format("; only {} {}.", listed(fixed_by_data),
+                                                                 fixed_by_data.size() == 1 ? "is" : "are");
+    verdict = fmt::format("{} {} not determined by these data{}", listed(undetermined),
+                          undetermined.size() == 1 ? "is" : "are", only);
+  } else if (!fixed_by_data.empty()) {
+    verdict = fmt::format("The data determine {}.", listed(fixed_by_data));
+  }
+  sentences.push_back((verdict.empty() ? "" : verdict + " ") + what_to_measure(open, model));
+  return sentences;
+}
+
+std::string text_report(const analysis::Result& result, const Assembly& a) {
+  const analysis::ModelInfo& model = *a.problem.model;
+  std::string text = header(result, a) + optimum(result, model) + parameter_table(result, a.options.level) +
+                     correlation_table(result) + combination_list(result) + curve_table(result) + "\n";
+  for (const std::string& sentence : advice(result, model, a.options.level)) text += sentence + "\n";
+  return text;
+}
+
+}  // namespace kin::cli

@@ -1,0 +1,20 @@
+#pragma once
+// The text report of a fit: the programs' result beside the optimum, the parameters with
+// their standard errors and profile intervals, the correlations, the combinations the
+// data determine and, last, what it all means in words a scientist acts on.
+
+#include <string>
+#include <vector>
+
+#include "commands/fit_args.hpp"
+#include "kinetics/analysis.hpp"
+
+namespace kin::cli {
+
+std::string text_report(const analysis::Result& result, const Assembly& assembly);
+
+// The verdict in sentences: what is not determined, what is instead, and what to measure.
+std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model,
+                                double level);
+
+}  // namespace kin::cli

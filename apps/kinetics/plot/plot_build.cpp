@@ -1,0 +1,135 @@
+#include "plot/plot_build.hpp"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace kin::cli {
+namespace {
+
+// A curve's label as a picture shows it: the file's name without its folder.
+std::string short_label(const std::string& label) {
+  const size_t slash = label.rfind('/');
+  return slash == std::string::npos ? label : label.substr(slash + 1);
+}
+
+// "NAME[folder/file.csv]" shown as "NAME[file.csv]".
+std::string short_name(const std::string& name) {
+  const size_t open = name.find('[');
+  if (open == std::string::npos || name.back() != ']') return name;
+  return name.substr(0, open + 1) + short_label(name.substr(open + 1, name.size() - open - 2)) + "]";
+}
+
+// Items joined by ", " on lines of at most about `width` characters.
+std::string wrapped(const std::string& head, const std::vector<std::string>& items, size_t width = 110) {
+  std::string text = head, line = head;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string piece = items[i] + (i + 1 < items.size() ? "," : "");
+    if (line.size() + piece.size() + 1 > width && line.size() > head.size()) {
+      text += "\n";
+      line.clear();
+    } else if (!line.empty()) {
+      text += " ";
+      line += " ";
+    }
+    text += piece;
+    line += piece;
+  }
+  return text;
+}
+
+std::string parameter_text(const std::vector<std::string>& names, const std::vector<double>& values,
+                           const std::vector<std::string>& units) {
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
+    text += fmt::format("{}{} = {:.4g} {}", i ? ", " : "", names[i], values[i], i < units.size() ? units[i] : "");
+  return text;
+}
+
+std::vector<std::string> undetermined_notes(const analysis::Result& result) {
+  std::vector<std::string> notes;
+  for (const analysis::ParameterResult& p : result.parameters) {
+    if (p.fixed || p.verdict == analysis::Verdict::determined) continue;
+    notes.push_back(fmt::format("{} is {} by these data", short_name(p.name),
+                                p.verdict == analysis::Verdict::one_sided ? "bounded on one side only" : "not determined"));
+  }
+  if (!notes.empty() && !result.combinations.empty()) {
+    std::string only;
+    for (const analysis::Combination& c : result.combinations)
+      only += fmt::format("{}{} = {:.4g}", only.empty() ? "" : ", ", c.expression, c.value);
+    notes.push_back("determined: " + only);
+  }
+  return notes;
+}
+
+std::vector<std::string> fit_parameter_items(const analysis::Result& result) {
+  std::vector<std::string> items;
+  for (const analysis::ParameterResult& p : result.parameters)
+    items.push_back(fmt::format("{} = {:.4g} {}", short_name(p.name), p.value, p.unit));
+  return items;
+}
+
+}  // namespace
+
+PlotLine model_line(const analysis::ModelInfo& model, std::span<const double> parameters, const analysis::Curve& curve,
+                    int points) {
+  PlotLine line;
+  const double end = curve.t.empty() ? 1 : curve.t.back();
+  for (int i = 0; i < points; ++i) line.t.push_back(end * i / (points - 1));
+  line.c = analysis::concentrations(model, parameters, curve.s0, curve.second, line.t);
+  const std::vector<double> at = analysis::concentrations(model, parameters, curve.s0, curve.second, curve.t);
+  for (size_t k = 0; k < curve.c.size() && k < at.size(); ++k) line.residual.push_back(curve.c[k] - at[k]);
+  return line;
+}
+
+std::vector<double> curve_parameters(const analysis::Result& result, const analysis::ModelInfo& model,
+                                     const std::string& label) {
+  std::vector<double> values;
+  for (const std::string& name : model.parameters) {
+    const analysis::ParameterResult* found = nullptr;
+    for (const analysis::ParameterResult& p : result.parameters) {
+      if (p.name == name + "[" + label + "]") found = &p;
+      if (p.name == name && !found) found = &p;
+    }
+    if (!found) throw std::runtime_error("the fit has no value of " + name);
+    values.push_back(found->value);
+  }
+  return values;
+}
+
+Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::Curve>& curves,
+                  const PlotSources& given, bool log_y) {
+  Figure f;
+  PlotSources sources = given;
+  // A fit that failed has no optimum to draw: the observations alone, and why.
+  if (sources.fit && sources.fit->parameters.empty()) {
+    f.notes.push_back(fmt::format("{}: the fit failed ({})", model.name, sources.fit->message));
+    sources.fit = nullptr;
+  }
+  f.log_y = log_y;
+  for (const analysis::Curve& curve : curves) {
+    PlotCurve pc;
+    pc.label = short_label(curve.label);
+    pc.t = curve.t;
+    pc.c = curve.c;
+    if (sources.fit) pc.fit = model_line(model, curve_parameters(*sources.fit, model, curve.label), curve);
+    if (sources.report) pc.report = model_line(model, *sources.report, curve);
+    f.curves.push_back(std::move(pc));
+  }
+  if (sources.fit) {
+    f.title = wrapped(fmt::format("{}:", model.name), fit_parameter_items(*sources.fit));
+    f.notes = undetermined_notes(*sources.fit);
+  }
+  if (sources.report) {
+    const std::string report =
+        fmt::format("{}: {}", sources.report_name, parameter_text(model.parameters, *sources.report, model.units));
+    if (sources.fit)
+      f.notes.insert(f.notes.begin(), "dashed: " + report);
+    else
+      f.title = fmt::format("{} ({})", report, model.name);
+  }
+  if (f.title.empty()) f.title = fmt::format("{}: no fit", model.name);
+  return f;
+}
+
+}  // namespace kin::cli

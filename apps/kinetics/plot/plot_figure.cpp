@@ -1,0 +1,357 @@
+#include "plot/plot_figure.hpp"
+#include "kinetics/records/text_case.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace kin::cli {
+namespace {
+
+constexpr double kInset = 8, kLeft = 86, kRight = 24, kBottom = 56, kGap = 18, kTitle = 30, kTitleLine = 20, kNote = 18;
+
+struct Span {
+  double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+  void add(double v) {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  bool empty() const { return !(lo <= hi); }
+};
+
+// A step of 1, 2 or 5 times a power of ten, about a sixth of the span.
+double tick_step(double span) {
+  if (!(span > 0)) return 1;
+  const double raw = span / 6;
+  const double decade = std::pow(10, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (raw <= m * decade) return m * decade;
+  return 10 * decade;
+}
+
+// The span widened to whole steps.
+void round_out(double& lo, double& hi) {
+  if (!(hi > lo)) {
+    const double pad = lo == 0 ? 1 : std::abs(lo) * 0.1;
+    lo -= pad;
+    hi += pad;
+  }
+  const double step = tick_step(hi - lo);
+  lo = std::floor(lo / step + 1e-9) * step;
+  hi = std::ceil(hi / step - 1e-9) * step;
+}
+
+std::vector<double> ticks(double lo, double hi) {
+  const double step = tick_step(hi - lo);
+  std::vector<double> out;
+  for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + step * 1e-9; v += step)
+    out.push_back(std::abs(v) < step * 1e-9 ? 0 : v);
+  return out;
+}
+
+template <class F>
+void each_line(const Figure& f, F&& add) {
+  for (const PlotCurve& c : f.curves)
+    for (const std::optional<PlotLine>* line : {&c.fit, &c.report})
+      if (*line) add(**line);
+}
+
+// The title's lines: it may hold line ends.
+std::vector<std::string> title_lines(const Figure& f) {
+  std::vector<std::string> lines(1);
+  for (char ch : f.title) {
+    if (ch == '\n')
+      lines.emplace_back();
+    else
+      lines.back().push_back(ch);
+  }
+  return lines;
+}
+
+std::string text_of(double v) { return fmt::format("{:.6g}", v); }
+
+void set_colour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void show_text(cairo_t* cr, const std::string& text, double x, double y, double align_x, double align_y) {
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  cairo_move_to(cr, x - e.width * align_x - e.x_bearing, y - e.height * align_y - e.y_bearing);
+  cairo_show_text(cr, text.c_str());
+}
+
+void frame(cairo_t* cr, const Rect& r) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  cairo_stroke(cr);
+}
+
+void marker(cairo_t* cr, double x, double y, bool filled) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x, y, 4, 0, 2 * M_PI);
+  if (filled) {
+    cairo_fill(cr);
+  } else {
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+  }
+}
+
+void polyline(cairo_t* cr, const Layout& l, const PlotLine& line, bool dashed) {
+  const double dash[] = {7, 5};
+  cairo_set_dash(cr, dash, dashed ? 2 : 0, 0);
+  cairo_set_line_width(cr, 2);
+  bool pen = false;
+  for (size_t i = 0; i < line.t.size(); ++i) {
+    const double x = l.x(line.t[i]), y = l.y(line.c[i]);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      pen = false;
+      continue;
+    }
+    pen ? cairo_line_to(cr, x, y) : cairo_move_to(cr, x, y);
+    pen = true;
+  }
+  cairo_stroke(cr);
+  cairo_set_dash(cr, dash, 0, 0);
+}
+
+void axes(cairo_t* cr, const Layout& l, const Figure& f) {
+  cairo_set_font_size(cr, 12);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (double t : ticks(l.t_min, l.t_max)) {
+    const double x = l.x(t);
+    for (const Rect* r : {&l.upper, &l.lower}) {
+      cairo_move_to(cr, x, r->y + r->h);
+      cairo_line_to(cr, x, r->y + r->h - 5);
+    }
+    show_text(cr, text_of(t), x, l.lower.y + l.lower.h + 6, 0.5, 0);
+  }
+  const std::vector<double> yt = ticks(l.y_min, l.y_max);
+  for (double v : yt) {
+    if (l.log_y && v != std::floor(v)) continue;  // decades only
+    const double y = l.log_y ? l.y(std::pow(10, v)) : l.y(v);
+    cairo_move_to(cr, l.upper.x, y);
+    cairo_line_to(cr, l.upper.x + 5, y);
+    show_text(cr, text_of(l.log_y ? std::pow(10, v) : v), l.upper.x - 6, y, 1, 0.5);
+  }
+  for (double r : ticks(l.r_min, l.r_max)) {
+    const double y = l.ry(r);
+    cairo_move_to(cr, l.lower.x, y);
+    cairo_line_to(cr, l.lower.x + 5, y);
+    show_text(cr, text_of(r), l.lower.x - 6, y, 1, 0.5);
+  }
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  show_text(cr, f.x_label, l.lower.x + l.lower.w / 2, l.lower.y + l.lower.h + 26, 0.5, 0);
+  for (auto [label, r] : {std::pair{f.y_label, l.upper}, std::pair{f.residual_label, l.lower}}) {
+    cairo_save(cr);
+    cairo_translate(cr, 18, r.y + r.h / 2);
+    cairo_rotate(cr, -M_PI / 2);
+    show_text(cr, label, 0, 0, 0.5, 0.5);
+    cairo_restore(cr);
+  }
+}
+
+void legend(cairo_t* cr, const Layout& l, const Figure& f) {
+  bool any_report = false;
+  for (const PlotCurve& c : f.curves) any_report = any_report || c.report.has_value();
+  if (f.curves.size() < 2 && !any_report) return;
+  std::vector<std::pair<std::string, std::pair<Colour, bool>>> entries;
+  for (size_t i = 0; i < f.curves.size(); ++i) {
+    const PlotCurve& c = f.curves[i];
+    if (c.fit) entries.push_back({c.label + (any_report ? " (optimum)" : ""), {curve_colour(i), false}});
+    if (c.report) entries.push_back({c.label + " (report)", {curve_colour(i), true}});
+  }
+  cairo_set_font_size(cr, 11);
+  double width = 0;
+  for (const auto& e : entries) {
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, e.first.c_str(), &ext);
+    width = std::max(width, ext.x_advance);
+  }
+  const double x0 = l.upper.x + l.upper.w - width - 52, y0 = l.upper.y + 8;
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_rectangle(cr, x0 - 6, y0 - 4, width + 52, 16.0 * static_cast<double>(entries.size()) + 8);
+  cairo_fill(cr);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const double y = y0 + 8 + 16.0 * static_cast<double>(i);
+    set_colour(cr, entries[i].second.first);
+    const double dash[] = {7, 5};
+    cairo_set_dash(cr, dash, entries[i].second.second ? 2 : 0, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, x0, y);
+    cairo_line_to(cr, x0 + 32, y);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, dash, 0, 0);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    show_text(cr, entries[i].first, x0 + 40, y, 0, 0.5);
+  }
+}
+
+void draw(cairo_t* cr, const Figure& f, double width, double height) {
+  const Layout l = layout_figure(f, width, height);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_font_size(cr, 14);
+  const std::vector<std::string> title = title_lines(f);
+  for (size_t i = 0; i < title.size(); ++i) show_text(cr, title[i], width / 2, 10 + kTitleLine * static_cast<double>(i), 0.5, 0);
+  cairo_set_font_size(cr, 12);
+  const double notes_top = kTitle + kTitleLine * static_cast<double>(title.size() - 1) + 4;
+  for (size_t i = 0; i < f.notes.size(); ++i) {
+    cairo_set_source_rgb(cr, 0.7, 0.1, 0.1);
+    show_text(cr, f.notes[i], width / 2, notes_top + kNote * static_cast<double>(i), 0.5, 0);
+  }
+
+  // The zero line of the residuals.
+  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+  cairo_set_line_width(cr, 1);
+  cairo_move_to(cr, l.lower.x, l.ry(0));
+  cairo_line_to(cr, l.lower.x + l.lower.w, l.ry(0));
+  cairo_stroke(cr);
+
+  for (const Rect* r : {&l.upper, &l.lower}) {
+    cairo_save(cr);
+    cairo_rectangle(cr, r->x, r->y, r->w, r->h);
+    cairo_clip(cr);
+    for (size_t i = 0; i < f.curves.size(); ++i) {
+      const PlotCurve& c = f.curves[i];
+      set_colour(cr, curve_colour(i));
+      if (r == &l.upper) {
+        if (c.report) polyline(cr, l, *c.report, true);
+        if (c.fit) polyline(cr, l, *c.fit, false);
+        for (size_t k = 0; k < c.t.size(); ++k) marker(cr, l.x(c.t[k]), l.y(c.c[k]), true);
+      } else {
+        if (c.report)
+          for (size_t k = 0; k < c.report->residual.size(); ++k)
+            marker(cr, l.x(c.t[k]), l.ry(c.report->residual[k]), false);
+        if (c.fit)
+          for (size_t k = 0; k < c.fit->residual.size(); ++k) marker(cr, l.x(c.t[k]), l.ry(c.fit->residual[k]), true);
+      }
+    }
+    cairo_restore(cr);
+    frame(cr, *r);
+  }
+  axes(cr, l, f);
+  legend(cr, l, f);
+}
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+void check(cairo_status_t status) {
+  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+}
+
+}  // namespace
+
+// The data keep kInset pixels from the frames, so a marker at an end of an axis is not
+// hidden under the frame line.
+double Layout::x(double t) const { return upper.x + kInset + (upper.w - 2 * kInset) * (t - t_min) / (t_max - t_min); }
+
+double Layout::y(double c) const {
+  double v = c;
+  if (log_y) v = c > 0 ? std::log10(c) : std::numeric_limits<double>::quiet_NaN();
+  return upper.y + kInset + (upper.h - 2 * kInset) * (y_max - v) / (y_max - y_min);
+}
+
+double Layout::ry(double r) const { return lower.y + kInset + (lower.h - 2 * kInset) * (r_max - r) / (r_max - r_min); }
+
+Layout layout_figure(const Figure& f, double width, double height) {
+  Layout l;
+  l.log_y = f.log_y;
+  Span t, c, r;
+  auto add_c = [&](double v) { c.add(f.log_y ? (v > 0 ? std::log10(v) : NAN) : v); };
+  for (const PlotCurve& pc : f.curves) {
+    for (double v : pc.t) t.add(v);
+    for (double v : pc.c) add_c(v);
+  }
+  each_line(f, [&](const PlotLine& line) {
+    for (double v : line.t) t.add(v);
+    for (double v : line.c) add_c(v);
+    for (double v : line.residual) r.add(std::abs(v));
+  });
+  if (t.empty()) t = {0, 1};
+  if (c.empty()) c = {0, 1};
+  l.t_min = std::min(0.0, t.lo);
+  l.t_max = t.hi;
+  round_out(l.t_min, l.t_max);
+  if (f.log_y) {
+    l.y_min = std::floor(c.lo);
+    l.y_max = std::ceil(c.hi);
+    if (l.y_max <= l.y_min) l.y_max = l.y_min + 1;
+  } else {
+    l.y_min = std::min(0.0, c.lo);
+    l.y_max = c.hi;
+    round_out(l.y_min, l.y_max);
+  }
+  const double rmax = r.empty() || r.hi == 0 ? 1 : r.hi * 1.1;
+  l.r_min = -rmax;
+  l.r_max = rmax;
+  round_out(l.r_min, l.r_max);
+
+  const double top = kTitle + kTitleLine * static_cast<double>(title_lines(f).size() - 1) +
+                     kNote * static_cast<double>(f.notes.size()) + 10;
+  const double plot_h = height - top - kBottom - kGap;
+  l.upper = {kLeft, top, width - kLeft - kRight, plot_h * 0.7};
+  l.lower = {kLeft, top + plot_h * 0.7 + kGap, width - kLeft - kRight, plot_h * 0.3};
+  return l;
+}
+
+std::optional<PlotFormat> format_of(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string ext = lower_case(path.substr(dot + 1));
+  if (ext == "png") return PlotFormat::png;
+  if (ext == "svg") return PlotFormat::svg;
+  if (ext == "pdf") return PlotFormat::pdf;
+  return std::nullopt;
+}
+
+std::string render_figure(const Figure& figure, PlotFormat format, int width, int height) {
+  std::string bytes;
+  const double w = width, h = height;
+  Surface surface(format == PlotFormat::png   ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)
+                  : format == PlotFormat::svg ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, w, h)
+                                              : cairo_pdf_surface_create_for_stream(append_bytes, &bytes, w, h),
+                  cairo_surface_destroy);
+  check(cairo_surface_status(surface.get()));
+  {
+    Context cr(cairo_create(surface.get()), cairo_destroy);
+    draw(cr.get(), figure, w, h);
+    check(cairo_status(cr.get()));
+  }
+  if (format == PlotFormat::png) {
+    check(cairo_surface_write_to_png_stream(surface.get(), append_bytes, &bytes));
+  } else {
+    cairo_surface_finish(surface.get());
+    check(cairo_surface_status(surface.get()));
+  }
+  return bytes;
+}
+
+Colour curve_colour(size_t i) {
+  static constexpr Colour palette[] = {{0.12, 0.47, 0.71}, {0.84, 0.15, 0.16}, {0.17, 0.63, 0.17},
+                                       {0.58, 0.40, 0.74}, {1.00, 0.50, 0.05}, {0.55, 0.34, 0.29},
+                                       {0.89, 0.47, 0.76}, {0.09, 0.75, 0.81}};
+  return palette[i % std::size(palette)];
+}
+
+}  // namespace kin::cli

@@ -1,0 +1,72 @@
+#pragma once
+// The objective of a problem as a least-squares function of the free log-parameters, in
+// the form the Levenberg-Marquardt solver takes: residuals and their Jacobian.
+//
+// With bisquare weighting the programs minimise sum w_i r_i^2 with w_i = (1 - u_i^2)^2,
+// u_i = r_i/BSCALE and BSCALE = 6 mean |r| of the same call (weight 0 beyond |u| = 1), so
+// the residuals here are e_i = r_i (1 - u_i^2) and the Jacobian carries the dependence of
+// BSCALE on every residual. Each curve has its own BSCALE, as each would in a program run.
+
+#include <Eigen/Core>
+#include <string>
+#include <vector>
+
+#include "kinetics/analysis/analysis.hpp"
+#include "kinetics/analysis/rate_laws.hpp"
+
+namespace kin::analysis {
+
+// Where each model parameter of each curve lives: a free log-parameter or a fixed value.
+struct Layout {
+  int model = 0;
+  int np = 0;
+  int ncurves = 0;
+  std::vector<int> slot;      // [j * ncurves + k]: index in theta, or -1 when fixed
+  std::vector<double> value;  // [j * ncurves + k]: the value of a fixed parameter
+  int nfree = 0;
+  std::vector<int> free_param;  // per free slot: its model parameter
+  std::vector<int> free_curve;  // per free slot: its curve, or -1 when shared
+  std::vector<std::string> names;  // per free slot: "KS", or "KS[label]"
+};
+
+// Shared parameters take one slot, the others one per curve; fixed ones none. start
+// gives the fixed values (and is otherwise unused).
+Layout make_layout(const Problem& problem, const std::vector<double>& start);
+
+// The natural parameters of curve k from theta (and the fixed values).
+void curve_parameters(const Layout& layout, const double* theta, int k, double* p);
+
+class Objective {
+ public:
+  using Scalar = double;
+  enum { NUM_RESIDUALS = Eigen::Dynamic, NUM_PARAMETERS = Eigen::Dynamic };
+
+  Objective(const Problem& problem, const Layout& layout);
+  int NumResiduals() const { return n_; }
+  int NumParameters() const { return layout_.nfree; }
+  // e and, when jacobian is given, de/dtheta column-major (n x nfree).
+  bool operator()(const double* theta, double* residuals, double* jacobian) const;
+  // The objective itself: the sum of squares of the residuals.
+  double value(const double* theta) const;
+  const Layout& layout() const { return layout_; }
+  int curve_begin(int k) const { return begin_[k]; }
+
+ private:
+  void weight_curve(int k, double* e, double* jacobian) const;
+
+  const Problem& problem_;
+  const Layout& layout_;
+  int model_;
+  int n_ = 0;
+  std::vector<int> begin_;
+  mutable std::vector<double> S_, dS_, sign_;
+  // The roots of the last evaluation per observation, and per curve whether they are set:
+  // the starts of the next evaluation's searches.
+  mutable std::vector<double> warm_y_, warm_S_;
+  mutable std::vector<char> warm_valid_;
+};
+
+// The sum of squares of the given residuals.
+double sum_of_squares(const double* e, int n);
+
+}  // namespace kin::analysis

@@ -1,0 +1,133 @@
+#include "kinetics/analysis/curve_eval.hpp"
+
+#include <vector>
+
+namespace kin::analysis {
+
+namespace {
+
+template <class M>
+void evaluate(const double* p, double s0, double second, std::span<const double> t,
+              std::span<const double> c, double* S, double* dS) {
+  const Law<M> law(p, s0, second);
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double start = c.empty() ? s0 : c[i];
+    if (!dS) {
+      S[i] = (law.frozen || !(t[i] > 0)) ? s0 : law.S(t[i], start);
+      continue;
+    }
+    const Point pt = solve(law, t[i], start);
+    S[i] = pt.S;
+    for (int j = 0; j < MAX_NP; ++j) dS[i * MAX_NP + j] = pt.dS[j];
+  }
+}
+
+// The searches of every observation from its root at the last evaluation, side by side: a
+// step of each unfinished search per pass, so that the steps of different observations
+// overlap instead of each waiting for the one before. False (nothing done) where an
+// observation has no usable root from then.
+bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& warm) {
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (t[i] > 0 && !(warm.S[i] > 0)) return false;
+  thread_local std::vector<std::size_t> open;
+  thread_local std::vector<double> rhs;
+  open.clear();
+  rhs.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(t[i] > 0)) {
+      warm.y[i] = law.log_s0;
+      warm.S[i] = law.s0;
+      continue;
+    }
+    rhs[i] = law.rhs(t[i]);
+    open.push_back(i);
+  }
+  for (int pass = 0; pass < Law<Solkar>::STEPS && !open.empty(); ++pass) {
+    std::size_t left = 0;
+    for (const std::size_t i : open)
+      if (!law.step(rhs[i], warm.y[i], warm.S[i])) open[left++] = i;
+    open.resize(left);
+  }
+  for (const std::size_t i : open) {
+    warm.S[i] = law.closed_form(t[i]);
+    warm.y[i] = warm.S[i] > 0 ? std::log(warm.S[i]) : detail::LOG_FLOOR;
+  }
+  return true;
+}
+
+// SOLKAR: each search from a start whose G costs no exponential (S = e^y kept beside y):
+// the last evaluation's roots side by side where each observation has one, otherwise
+// one observation after the other from the previous observation's root or the last
+// evaluation's, whichever is nearer by the Newton step; ln(S0/S) = ln S0 - y for the
+// derivatives.
+void evaluate_solkar(const double* p, double s0, std::span<const double> t, std::span<const double> c,
+                     double* S, double* dS, Warm* warm) {
+  const Law<Solkar> law(p, s0, 0);
+  if (law.frozen || !(law.ks > 0)) return evaluate<Solkar>(p, s0, 0, t, c, S, dS);
+  const std::size_t n = t.size();
+  const bool side_by_side = warm && warm->valid && solve_from_warm(law, t, *warm);
+  double y_prev = law.log_s0, S_prev = s0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double y = law.log_s0, Si = s0;
+    if (side_by_side) {
+      y = warm->y[i];
+      Si = warm->S[i];
+    } else if (t[i] > 0) {
+      if (S_prev > 0) {
+        y = y_prev;
+        Si = S_prev;
+      } else if (c.size() > i && c[i] > 0 && c[i] < s0) {
+        y = std::log(c[i]);
+        Si = c[i];
+      }
+      if (warm && warm->valid && warm->S[i] > 0 &&
+          std::fabs(law.G(t[i], warm->y[i], warm->S[i])) * (law.ks + Si) <
+              std::fabs(law.G(t[i], y, Si)) * (law.ks + warm->S[i])) {
+        y = warm->y[i];
+        Si = warm->S[i];
+      }
+      law.root(t[i], y, Si);
+    }
+    S[i] = Si;
+    if (warm) {
+      warm->y[i] = y;
+      warm->S[i] = Si;
+    }
+    if (Si > 0) {
+      y_prev = y;
+      S_prev = Si;
+    }
+    if (!dS) continue;
+    double* d = dS + i * MAX_NP;
+    d[2] = 0;
+    if (!(t[i] > 0) || !(Si > 0)) {
+      d[0] = d[1] = 0;
+      continue;
+    }
+    // dS/dp = -(dF/dp)/(dF/dS) with dF/dS = -(KS + S)/S.
+    const double w = Si / (law.ks + Si);
+    d[0] = (law.log_s0 - y) * w;
+    d[1] = -t[i] * w;
+  }
+  if (warm) warm->valid = true;
+}
+
+}  // namespace
+
+int model_index(const ModelInfo& model) { return static_cast<int>(&model - models().data()); }
+
+void evaluate_curve(int model, const double* p, double s0, double second, std::span<const double> t,
+                    std::span<const double> c, double* S, double* dS, Warm* warm) {
+  switch (model) {
+    case 0: return evaluate<Varso>(p, s0, second, t, c, S, dS);
+    case 1: return evaluate<Brelkan>(p, s0, second, t, c, S, dS);
+    case 2: return evaluate<Querval>(p, s0, second, t, c, S, dS);
+    case 3: return evaluate<Fadriel>(p, s0, second, t, c, S, dS);
+    case 4: return evaluate<Pivraxen>(p, s0, second, t, c, S, dS);
+    default: return evaluate_solkar(p, s0, t, c, S, dS, warm);
+  }
+}
+
+}  // namespace kin::analysis

@@ -1,0 +1,78 @@
+#include "kinetics/analysis/programs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/starts.hpp"
+#include "kinetics/fit/fit.hpp"
+
+namespace kin::analysis {
+
+namespace {
+
+ModelOps ops_of(int model) {
+  switch (model) {
+    case 0: return model_ops<Varso>();
+    case 1: return model_ops<Brelkan>();
+    case 2: return model_ops<Querval>();
+    case 3: return model_ops<Fadriel>();
+    case 4: return model_ops<Pivraxen>();
+    default: return model_ops<Solkar>();
+  }
+}
+
+Termination termination_of(SearchEnd end) {
+  switch (end) {
+    case SearchEnd::Converged: return Termination::converged;
+    case SearchEnd::EvaluationLimit: return Termination::iteration_limit;
+    default: return Termination::failed;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FitData> programs_data(const Curve& c, Weighting weighting) {
+  auto fs = std::make_unique<FitData>();
+  fs->S0 = c.s0;
+  fs->C2 = c.second;
+  fs->NVAR = 2;
+  fs->NOBS = static_cast<int>(std::min<std::size_t>(c.t.size(), MAXOBS));
+  for (int i = 0; i < fs->NOBS; ++i) {
+    fs->DATA[i][0] = c.t[i];
+    fs->DATA[i][1] = c.c[i];
+  }
+  fs->weighted = weighting == Weighting::bisquare;
+  return fs;
+}
+
+std::optional<ProgramsResult> programs_result(const Problem& problem, const std::vector<double>& start) {
+  if (problem.curves.size() != 1) return std::nullopt;
+  const Curve& c = problem.curves[0];
+  const int np = static_cast<int>(problem.model->parameters.size());
+  if (c.t.empty() || c.t.size() > static_cast<std::size_t>(MAXOBS)) return std::nullopt;
+  // The programs' guesses: the given start, else the first start the data suggest; a
+  // held parameter enters negative, as a data file marks it.
+  std::vector<double> guess = start;
+  if (static_cast<int>(guess.size()) < np) {
+    const auto derived = data_starts(*problem.model, c);
+    if (derived.empty()) return std::nullopt;
+    guess = derived.front();
+  }
+  Vector X{};
+  for (int j = 0; j < np; ++j) {
+    const bool fixed = j < static_cast<int>(problem.fixed.size()) && problem.fixed[j];
+    X[j] = fixed ? -std::fabs(guess[j]) : std::fabs(guess[j]);
+  }
+  const auto fs = programs_data(c, problem.weighting);
+  const SimplexResult sr = fit_model(ops_of(model_index(*problem.model)), *fs, X, SimplexOptions{});
+  ProgramsResult pr;
+  pr.parameters.assign(sr.best.begin(), sr.best.begin() + np);
+  pr.rss = sr.value;
+  pr.termination = termination_of(sr.end);
+  if (!std::isfinite(pr.rss)) pr.termination = Termination::failed;
+  return pr;
+}
+
+}  // namespace kin::analysis

@@ -1,0 +1,96 @@
+#include "kinetics/analysis/starts.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kinetics/analysis/curve_eval.hpp"
+
+namespace kin::analysis {
+
+CurveShape curve_shape(const Curve& curve) {
+  CurveShape s;
+  s.s0 = curve.s0;
+  const std::size_t n = curve.t.size();
+  if (n == 0 || !(curve.s0 > 0)) return s;
+  // The secant from (0, S0) to the first point that has used a tenth of the substrate
+  // (or to the last point): an initial rate not swamped by the noise of the first points.
+  std::size_t i = 0;
+  while (i + 1 < n && (curve.s0 - curve.c[i] < 0.1 * curve.s0 || !(curve.t[i] > 0))) ++i;
+  if (curve.t[i] > 0) s.v0 = (curve.s0 - curve.c[i]) / curve.t[i];
+  for (std::size_t k = 0; k < n; ++k) {
+    if (curve.c[k] <= 0.5 * curve.s0) {
+      const double tp = k ? curve.t[k - 1] : 0, cp = k ? curve.c[k - 1] : curve.s0;
+      const double f = cp == curve.c[k] ? 1 : (cp - 0.5 * curve.s0) / (cp - curve.c[k]);
+      s.half_life = tp + f * (curve.t[k] - tp);
+      break;
+    }
+  }
+  s.final_level = curve.c[n - 1] / curve.s0;
+  return s;
+}
+
+namespace {
+
+bool usable(const std::vector<double>& p) {
+  for (double v : p)
+    if (!(v > 0) || !std::isfinite(v)) return false;
+  return true;
+}
+
+// Michaelis-like constants spread around the value that the initial rate and the
+// half-life give together (t1/2 v0 lies between S0/2, zero order, and S0 ln 2, first order).
+std::vector<double> saturation_constants(const CurveShape& s) {
+  std::vector<double> K{0.1 * s.s0, s.s0, 10 * s.s0, 100 * s.s0};
+  if (s.half_life > 0 && s.v0 > 0) {
+    const double a = s.half_life * s.v0;
+    const double km = s.s0 * (a - 0.5 * s.s0) / (s.s0 * std::log(2.0) - a);
+    if (km > 0 && std::isfinite(km)) K.push_back(km);
+  }
+  return K;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& curve) {
+  const CurveShape s = curve_shape(curve);
+  std::vector<std::vector<double>> out;
+  const double v0 = s.v0 > 0 ? s.v0 : s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
+  const double S0 = s.s0, CI = curve.second;
+  const int m = model_index(model);
+  for (double K : saturation_constants(s)) {
+    switch (m) {
+      case 0:
+      case 1: {  // growth: KS (or KC), YLD, Umax
+        const double X0 = curve.second > 0 ? curve.second : 1.0;
+        for (double yld : {0.5, 0.05}) {
+          const double ks = m == 0 ? K : K / X0 / 10;
+          // dS/dt at 0 is -(Umax/YLD) X0 S0/(KS + S0) (VARSO; KC X0 in place of KS).
+          const double sat = m == 0 ? K : ks * X0;
+          out.push_back({ks, yld, v0 * yld * (sat + S0) / (S0 * X0)});
+        }
+        break;
+      }
+      case 2: {  // QUERVAL: KU, KM, VM with v0 = VM S0/(KM + (1 + CI/KU) S0)
+        const double ku = CI > 0 ? CI : S0;
+        out.push_back({ku, K, v0 * (K + inhibition_factor(CI, ku) * S0) / S0});
+        break;
+      }
+      case 3: {  // FADRIEL: KC, KM, VM with KM (1 + CI/KC) the apparent constant K
+        const double kc = CI > 0 ? CI : S0;
+        out.push_back({kc, K / inhibition_factor(CI, kc), v0 * (K + S0) / S0});
+        break;
+      }
+      case 4:  // PIVRAXEN: KM, KI, VM
+        for (double ki : {10 * S0, S0})
+          out.push_back({K, ki, v0 * (K + S0 + S0 * S0 / ki) / S0});
+        break;
+      default:  // SOLKAR: KS, Umax
+        out.push_back({K, v0 * (K + S0) / S0});
+        break;
+    }
+  }
+  out.erase(std::remove_if(out.begin(), out.end(), [](const auto& p) { return !usable(p); }), out.end());
+  return out;
+}
+
+}  // namespace kin::analysis

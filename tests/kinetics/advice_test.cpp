@@ -1,0 +1,111 @@
+// The verdict in words, on results made by hand: what is open, what the data fix
+// instead, and what to measure next, by the law and the parameter left open.
+
+#include <gtest/gtest.h>
+
+#include "output/result_text.hpp"
+
+namespace kin::cli {
+namespace {
+
+using analysis::Verdict;
+
+struct Case {
+  const char* name;
+  const char* model;
+  std::vector<Verdict> verdicts;  // per parameter, programs' order
+  std::vector<analysis::Combination> combinations;
+  std::vector<std::string> sentences;
+  bool bounded_above = false;  // a one-sided parameter has an upper end, not a lower one
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+analysis::Result result_of(const Case& c) {
+  const analysis::ModelInfo& model = *analysis::find_model(c.model);
+  analysis::Result r;
+  r.termination = analysis::Termination::converged;
+  for (size_t i = 0; i < c.verdicts.size(); ++i) {
+    analysis::ParameterResult p;
+    p.name = model.parameters[i];
+    p.unit = model.units[i];
+    p.value = 10;
+    p.verdict = c.verdicts[i];
+    if (p.verdict == Verdict::one_sided) p.profile.lower = 259.4;
+    if (p.verdict == Verdict::one_sided && c.bounded_above) {
+      p.profile.lower.reset();
+      p.profile.upper = 7.214;
+    }
+    r.parameters.push_back(p);
+  }
+  r.combinations = c.combinations;
+  return r;
+}
+
+const Verdict D = Verdict::determined;
+const Verdict N = Verdict::not_determined;
+const Verdict S = Verdict::one_sided;
+const std::string kMoreConversion = "Measure to higher conversion, or fit several starting concentrations jointly.";
+
+std::vector<Case> cases() {
+  return {
+      {"AllDetermined", "solkar", {D, D}, {}, {"Every parameter is determined by these data at the 95% level."}},
+      {"LowConversion",
+       "solkar",
+       {N, D},
+       {{"Umax/KS", "1/h", 1.2071, {}}},
+       {"KS is not determined by these data; only Umax/KS = 1.21 per hour is. " + kMoreConversion}},
+      {"NothingFixed", "solkar", {N, N}, {}, {"KS and Umax are not determined by these data. " + kMoreConversion}},
+      {"InhibitedCurveAlone",
+       "fadriel",
+       {N, N, D},
+       {{"VM", "mg/L/h", 0.2239, {}}},
+       {"KC and KM are not determined by these data; only VM = 0.224 mg/L per hour is. Fit a control curve without "
+        "inhibitor (CI = 0) jointly with this one, or curves at several inhibitor concentrations."}},
+      {"SubstrateInhibitionAtAnEdge",
+       "pivraxen",
+       {N, N, D},
+       {{"VM/KM", "1/h", 0.5, {}}, {"KM*KI", "(mg/L)^2", 900, {}}},
+       {"KM and KI are not determined by these data; only VM/KM = 0.5 per hour and KM*KI = 900 (mg/L)^2 are. "
+        "Measure at starting concentrations well above KM, where substrate inhibition shows, or fit several "
+        "starting concentrations jointly."}},
+      {"BoundedBelowOnly",
+       "solkar",
+       {S, D},
+       {{"Umax/KS", "1/h", 0.2021, {}}},
+       {"KS is bounded on one side only: KS > 259 mg/L at the 95% level.",
+        "The data determine Umax/KS = 0.202 per hour. " + kMoreConversion}},
+      {"BoundedAboveOnly",
+       "varso",
+       {S, D, D},
+       {},
+       {"KS is bounded on one side only: KS < 7.21 mg/L at the 95% level.",
+        "Measure more often late in the run, where the substrate falls to the order of KS."},
+       true},
+  };
+}
+
+class Advice : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Advice, SaysWhatIsOpenAndWhatToMeasure) {
+  const Case& c = GetParam();
+  EXPECT_EQ(advice(result_of(c), *analysis::find_model(c.model), 0.95), c.sentences);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Advice, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Advice, AnOptimiserThatStoppedSaysSoFirst) {
+  analysis::Result r = result_of(cases()[0]);
+  r.termination = analysis::Termination::iteration_limit;
+  r.message = "the optimiser stopped at its iteration limit";
+  std::vector<std::string> s = advice(r, *analysis::find_model("solkar"), 0.9);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0],
+            "The optimiser did not converge (iteration limit): the optimiser stopped at its iteration limit; the "
+            "figures are those of the last point it reached.");
+  EXPECT_EQ(s[1], "Every parameter is determined by these data at the 90% level.");
+}
+
+}  // namespace
+}  // namespace kin::cli
