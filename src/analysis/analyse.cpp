@@ -9,10 +9,11 @@
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
-#include "kinetics/analysis/fit.hpp"
 #include "kinetics/analysis/profile.hpp"
 #include "kinetics/analysis/programs.hpp"
+#include "kinetics/analysis/race.hpp"
 #include "kinetics/analysis/spread.hpp"
+#include "kinetics/analysis/starts.hpp"
 
 namespace kin::analysis {
 
@@ -148,13 +149,13 @@ Result analyse(const Problem& problem, const Options& options) {
   }
   const std::vector<Eigen::VectorXd> starts = problem_starts(problem, L, given);
   const Optimum opt = best_fit(f, starts, REFINED_STARTS);
-  if (opt.theta.size() != L.nfree || !std::isfinite(opt.min.value) || !opt.theta.allFinite()) {
+  if (opt.theta.size() != L.nfree || !std::isfinite(opt.summary.final_cost) || !opt.theta.allFinite()) {
     r.message = "the objective could not be evaluated at any start";
     return r;
   }
-  r.termination = opt.min.termination;
+  r.termination = termination_of(opt.summary.stop);
   if (r.termination == Termination::iteration_limit) r.message = "the optimiser stopped at its iteration limit";
-  r.rss = opt.min.value;
+  r.rss = opt.summary.final_cost;
   r.aicc = aicc(r.rss, r.n, r.p);
   if (r.programs && r.rss > 0) r.rss_excess_percent = 100 * (r.programs->rss - r.rss) / r.rss;
 

@@ -47,11 +47,15 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
 
 namespace {
 
+// The plane's optimum needs fewer digits than the optimum itself: it only places the
+// crossing of a threshold, and a solve starts warm next to the last one.
+inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10};
+
 // The profile along one direction of v: re-optimised from the nearest point solved.
 class Walker {
  public:
   Walker(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c)
-      : con_(f, c), lm_(100, 1e-7, 1e-10), phi_(con_.reduce(theta_hat)), start_(phi_) {}
+      : con_(f, c), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_) {}
 
   double at(double v, const Eigen::VectorXd& from) {
     con_.set_level(v);
@@ -61,7 +65,7 @@ class Walker {
       if (!con_(phi_.data(), residuals_.data(), nullptr)) return INFINITY;
       return residuals_.squaredNorm();
     }
-    return lm_.run(con_, phi_).value;
+    return lm_.run(con_, phi_).final_cost;
   }
   // As at(), and where the warm start ends above the threshold, from each of the other
   // starts too: a warm start on a plateau (a constant far beyond the data, where the

@@ -93,4 +93,38 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   return out;
 }
 
+Eigen::VectorXd to_theta(const Layout& L, const std::vector<std::vector<double>>& per_curve) {
+  Eigen::VectorXd theta(L.nfree);
+  for (int s = 0; s < L.nfree; ++s) {
+    const int k = L.free_curve[s] < 0 ? 0 : L.free_curve[s];
+    const auto& p = per_curve[std::min<std::size_t>(k, per_curve.size() - 1)];
+    theta[s] = std::log(p[L.free_param[s]]);
+  }
+  return theta;
+}
+
+std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Layout& L,
+                                            const std::vector<std::vector<double>>& given) {
+  std::vector<Eigen::VectorXd> out;
+  auto positive = [&](const std::vector<double>& p) {
+    if (static_cast<int>(p.size()) < L.np) return false;
+    for (int s = 0; s < L.nfree; ++s)
+      if (!(p[L.free_param[s]] > 0) || !std::isfinite(p[L.free_param[s]])) return false;
+    return true;
+  };
+  for (const auto& p : given)
+    if (positive(p)) out.push_back(to_theta(L, {p}));
+  std::vector<std::vector<std::vector<double>>> derived;
+  for (const Curve& c : problem.curves) derived.push_back(data_starts(*problem.model, c));
+  std::size_t count = 0;
+  for (const auto& d : derived) count = std::max(count, d.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::vector<double>> per_curve;
+    for (const auto& d : derived)
+      if (!d.empty()) per_curve.push_back(d[std::min(i, d.size() - 1)]);
+    if (per_curve.size() == derived.size()) out.push_back(to_theta(L, per_curve));
+  }
+  return out;
+}
+
 }  // namespace kin::analysis

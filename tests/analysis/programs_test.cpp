@@ -7,9 +7,9 @@
 
 #include "analysis/generated.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
-#include "kinetics/analysis/fit.hpp"
 #include "kinetics/analysis/objective.hpp"
 #include "kinetics/analysis/programs.hpp"
+#include "kinetics/analysis/starts.hpp"
 #include "kinetics/fit/fit.hpp"
 #include "kinetics/laws/enzyme.hpp"
 #include "kinetics/laws/growth.hpp"

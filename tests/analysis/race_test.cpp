@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/generated.hpp"
-#include "kinetics/analysis/fit.hpp"
+#include "kinetics/analysis/race.hpp"
 
 namespace ka = kin::analysis;
 using ka::testing::generated;
@@ -23,6 +23,6 @@ TEST(Race, AStartInTheLeadersValleyIsGivenUpAndTheOptimumIsTheLeaders) {
   EXPECT_LT(raced.others, 2);
   EXPECT_NEAR(raced.theta[0], alone.theta[0], 1e-6);
   EXPECT_NEAR(raced.theta[1], alone.theta[1], 1e-6);
-  EXPECT_NEAR(raced.min.value, alone.min.value, 1e-12 * alone.min.value);
-  EXPECT_EQ(raced.min.termination, ka::Termination::converged);
+  EXPECT_NEAR(raced.summary.final_cost, alone.summary.final_cost, 1e-12 * alone.summary.final_cost);
+  EXPECT_EQ(ka::termination_of(raced.summary.stop), ka::Termination::converged);
 }

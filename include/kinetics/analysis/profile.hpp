@@ -7,7 +7,7 @@
 #include <Eigen/Core>
 #include <vector>
 
-#include "kinetics/analysis/minimise.hpp"
+#include "kinetics/analysis/minimiser.hpp"
 #include "kinetics/analysis/objective.hpp"
 
 namespace kin::analysis {

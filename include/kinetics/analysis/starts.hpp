@@ -3,9 +3,11 @@
 // final level of a curve give rates and constants of the right order for each law, spread
 // over the range where the curve's shape could put them.
 
+#include <Eigen/Core>
 #include <vector>
 
 #include "kinetics/analysis/analysis.hpp"
+#include "kinetics/analysis/objective.hpp"
 
 namespace kin::analysis {
 
@@ -21,5 +23,14 @@ CurveShape curve_shape(const Curve& curve);
 
 // Parameter vectors in the programs' order, every entry positive and finite.
 std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& curve);
+
+// Log-parameters of the layout's free slots from natural values per curve (programs'
+// order); per_curve[k] gives curve k's values.
+Eigen::VectorXd to_theta(const Layout& layout, const std::vector<std::vector<double>>& per_curve);
+
+// The starts of a problem: the given vectors (programs' order, used for every curve) and
+// those derived from each curve's data.
+std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Layout& layout,
+                                            const std::vector<std::vector<double>>& given);
 
 }  // namespace kin::analysis

@@ -1,0 +1,27 @@
+#pragma once
+// The least-squares optimum from several starts: each start's objective is evaluated, the
+// most promising few race a few steps each, and the leader goes on to the end.
+
+#include <Eigen/Core>
+#include <vector>
+
+#include "kinetics/analysis/analysis.hpp"
+#include "kinetics/analysis/minimiser.hpp"
+#include "kinetics/analysis/objective.hpp"
+
+namespace kin::analysis {
+
+struct Optimum {
+  Eigen::VectorXd theta;
+  MinimiserSummary summary;  // of the leader's solve, its race steps included
+  int others = 0;            // the trial steps of the other raced starts
+};
+
+// The programs' terms for a solve's end: every stop but the limit and a start that cannot
+// be evaluated is where the solver converged.
+Termination termination_of(StopReason stop);
+
+// Races the `refine` starts of lowest objective and keeps the leader's optimum.
+Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts, int refine);
+
+}  // namespace kin::analysis

@@ -1,0 +1,90 @@
+#include "kinetics/analysis/race.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace kin::analysis {
+
+namespace {
+
+// Steps each raced start takes before the leader alone goes on.
+inline constexpr int RACE_STEPS = 4;
+
+// One raced start: where its solver stands, and the solver, kept so that the leader goes
+// on where it stopped.
+struct Contender {
+  Eigen::VectorXd x;
+  Minimiser<Objective> solver;
+
+  const MinimiserSummary& summary() const { return solver.summary(); }
+  bool can_go_on() const { return analysis::can_go_on(summary().stop); }
+  double cost() const { return summary().final_cost; }
+};
+
+// Whether a contender aims, by its next step, where the leader aims: the two aims closer
+// together than half the step it would take.
+bool follows(Contender& c, const Eigen::VectorXd& leader_aim) {
+  const Eigen::VectorXd aim = c.solver.aim(c.x);
+  const double step = (aim - c.x).cwiseAbs().maxCoeff();
+  return step > 0 && (aim - leader_aim).cwiseAbs().maxCoeff() < 0.5 * step;
+}
+
+// The starts in order of their objective, lowest first.
+std::vector<std::size_t> by_objective(const Objective& f, const std::vector<Eigen::VectorXd>& starts) {
+  std::vector<double> value(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    value[i] = f.value(starts[i].data());
+    if (!std::isfinite(value[i])) value[i] = INFINITY;
+  }
+  std::vector<std::size_t> order(starts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return value[a] < value[b]; });
+  return order;
+}
+
+}  // namespace
+
+Termination termination_of(StopReason stop) {
+  switch (stop) {
+    case StopReason::running:
+    case StopReason::iteration_limit: return Termination::iteration_limit;
+    case StopReason::not_evaluable: return Termination::failed;
+    default: return Termination::converged;
+  }
+}
+
+Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts, int refine) {
+  Optimum best;
+  if (starts.empty()) return best;
+  const std::vector<std::size_t> order = by_objective(f, starts);
+  const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
+  std::vector<Contender> field(tries);
+  // Alone, the first start is solved to the end; in a race it takes its steps first.
+  Contender& first = field[0];
+  first.x = starts[order[0]];
+  first.solver.start(f, first.x);
+  if (tries == 1) first.solver.finish(f, first.x);
+  for (int k = 0; tries > 1 && k < RACE_STEPS && first.can_go_on(); ++k) first.solver.step(f, first.x);
+  std::size_t lead = 0;
+  for (std::size_t r = 1; r < tries; ++r) {
+    Contender& c = field[r];
+    c.x = starts[order[r]];
+    c.solver.start(f, c.x);
+    // Step by step, so that a start already behind the leader and aiming where the
+    // leader aims (the same valley) is given up without its remaining steps.
+    const Eigen::VectorXd leader_aim = field[lead].solver.aim(field[lead].x);
+    for (int k = 0; k < RACE_STEPS && c.can_go_on() && !(c.cost() >= field[lead].cost() && follows(c, leader_aim)); ++k)
+      c.solver.step(f, c.x);
+    if (c.cost() < field[lead].cost()) lead = r;
+  }
+  for (std::size_t r = 0; r < tries; ++r)
+    if (r != lead) best.others += field[r].summary().iterations;
+  Contender& leader = field[lead];
+  if (tries > 1) leader.solver.finish(f, leader.x);
+  best.theta = leader.x;
+  best.summary = leader.summary();
+  return best;
+}
+
+}  // namespace kin::analysis
