@@ -34,13 +34,15 @@ const std::map<std::string, std::set<std::string>>& allowed() {
       {"programs", {"records", "objective", "fit", "stats", "datafile", "laws", "console"}},
       {"cli", {"records", "objective", "fit", "stats", "datafile", "laws", "analysis"}},
       {"examples", {"records", "objective", "fit", "stats", "datafile", "laws", "analysis"}},
+      {"python", {"records", "objective", "fit", "stats", "datafile", "laws", "analysis", "cli"}},
   };
   return rules;
 }
 
 // The layer of a file, by its path relative to the root: src/<layer>/ and its headers
 // include/kinetics/<layer>/ (or the layer's umbrella include/kinetics/<layer>.hpp),
-// apps/programs/console/, apps/programs/, apps/kinetics/ (the command) and examples/.
+// apps/programs/console/, apps/programs/, apps/kinetics/ (the command), apps/python/ (the
+// Python module over the command's library) and examples/.
 std::string layer_of(const std::string& path) {
   std::smatch m;
   if (std::regex_match(path, m, std::regex("src/([a-z]+)/.*"))) return m[1];
@@ -48,6 +50,7 @@ std::string layer_of(const std::string& path) {
   if (path.rfind("apps/programs/console/", 0) == 0) return "console";
   if (path.rfind("apps/programs/", 0) == 0) return "programs";
   if (path.rfind("apps/kinetics/", 0) == 0) return "cli";
+  if (path.rfind("apps/python/", 0) == 0) return "python";
   if (path.rfind("examples/", 0) == 0) return "examples";
   return "";
 }

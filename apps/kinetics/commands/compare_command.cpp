@@ -22,10 +22,6 @@ struct CompareCommand {
   ResultOutputs outputs;
 };
 
-struct Skipped {
-  std::string model, reason;
-};
-
 std::string kind_name(analysis::ModelKind kind) {
   return kind == analysis::ModelKind::growth ? "growth" : "enzyme";
 }
@@ -123,7 +119,65 @@ std::string report_text(const Comparison& c, const std::vector<Skipped>& skipped
   return text + "\n";
 }
 
-nlohmann::ordered_json comparison_json(const Comparison& c, const std::vector<Skipped>& skipped, const Assembly& first) {
+void run_compare(const CompareCommand& command) {
+  std::vector<LoadedCurve> curves;
+  std::vector<std::string> files;
+  for (const std::string& file : command.files) {
+    for (LoadedCurve& c : load_curves(file, command.args.input)) {
+      curves.push_back(std::move(c));
+      files.push_back(file);
+    }
+  }
+  if (curves.empty()) throw InputError(command.files.front(), 0, 0, "no curve to compare");
+  const ComparedCurves compared = compare_curves(command.args, std::move(curves), std::move(files), command.models);
+  const Assembly& first = compared.comparison.models.front().assembly;
+  std::string report = report_text(compared.comparison, compared.skipped, first);
+  deliver(command.outputs, comparison_json(compared).dump(2) + "\n", report);
+  for (const auto& m : compared.comparison.models) {
+    if (m.result.termination != analysis::Termination::converged) throw CLI::RuntimeError(EXIT_FIT_LIMIT);
+  }
+}
+
+}  // namespace
+
+ComparedCurves compare_curves(const FitArgs& args, std::vector<LoadedCurve> curves, std::vector<std::string> files,
+                              const std::string& models) {
+  const bool named = !models.empty();
+  std::vector<const analysis::ModelInfo*> candidates;
+  if (named) {
+    candidates = named_models(models);
+    for (const auto* model : candidates) check_kind(curves, files, *model);
+  } else {
+    analysis::ModelKind kind = kind_of(curves, files);
+    for (const auto& model : analysis::models()) {
+      if (model.kind == kind) candidates.push_back(&model);
+    }
+  }
+
+  std::vector<ComparedModel> fitted;
+  ComparedCurves out;
+  for (const auto* model : candidates) {
+    ComparedModel m;
+    try {
+      m.assembly = assemble(args, curves, files, model);
+    } catch (const InputError& e) {
+      // A law the user did not name is left out when the data lack what it needs (CI).
+      if (named) throw;
+      out.skipped.push_back({std::string(model->name), e.message()});
+      continue;
+    }
+    m.result = analysis::analyse(m.assembly.problem, m.assembly.options);
+    fitted.push_back(std::move(m));
+  }
+  if (fitted.empty()) throw InputError(files.front(), 0, 0, "no rate law applies to these data");
+  out.comparison = compare(std::move(fitted));
+  return out;
+}
+
+nlohmann::ordered_json comparison_json(const ComparedCurves& compared) {
+  const Comparison& c = compared.comparison;
+  const std::vector<Skipped>& skipped = compared.skipped;
+  const Assembly& first = c.models.front().assembly;
   using json = nlohmann::ordered_json;
   json j;
   j["file"] = files_text(first);
@@ -157,57 +211,6 @@ nlohmann::ordered_json comparison_json(const Comparison& c, const std::vector<Sk
   for (const auto& s : skipped) j["skipped"].push_back({{"model", s.model}, {"reason", s.reason}});
   return j;
 }
-
-void run_compare(const CompareCommand& command) {
-  std::vector<LoadedCurve> curves;
-  std::vector<std::string> files;
-  for (const std::string& file : command.files) {
-    for (LoadedCurve& c : load_curves(file, command.args.input)) {
-      curves.push_back(std::move(c));
-      files.push_back(file);
-    }
-  }
-  if (curves.empty()) throw InputError(command.files.front(), 0, 0, "no curve to compare");
-
-  bool named = !command.models.empty();
-  std::vector<const analysis::ModelInfo*> candidates;
-  if (named) {
-    candidates = named_models(command.models);
-    for (const auto* model : candidates) check_kind(curves, files, *model);
-  } else {
-    analysis::ModelKind kind = kind_of(curves, files);
-    for (const auto& model : analysis::models()) {
-      if (model.kind == kind) candidates.push_back(&model);
-    }
-  }
-
-  std::vector<ComparedModel> fitted;
-  std::vector<Skipped> skipped;
-  for (const auto* model : candidates) {
-    ComparedModel m;
-    try {
-      m.assembly = assemble(command.args, curves, files, model);
-    } catch (const InputError& e) {
-      // A law the user did not name is left out when the data lack what it needs (CI).
-      if (named) throw;
-      skipped.push_back({std::string(model->name), e.message()});
-      continue;
-    }
-    m.result = analysis::analyse(m.assembly.problem, m.assembly.options);
-    fitted.push_back(std::move(m));
-  }
-  if (fitted.empty()) throw InputError(command.files.front(), 0, 0, "no rate law applies to these data");
-
-  Comparison comparison = compare(std::move(fitted));
-  const Assembly& first = comparison.models.front().assembly;
-  std::string report = report_text(comparison, skipped, first);
-  deliver(command.outputs, comparison_json(comparison, skipped, first).dump(2) + "\n", report);
-  for (const auto& m : comparison.models) {
-    if (m.result.termination != analysis::Termination::converged) throw CLI::RuntimeError(EXIT_FIT_LIMIT);
-  }
-}
-
-}  // namespace
 
 void register_compare(CLI::App& app) {
   auto command = std::make_shared<CompareCommand>();
