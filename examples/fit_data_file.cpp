@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const kin::FitData data = kin::fit_data(*layout, read.data);
-  const kin::ModelOps model = *kin::model_of(*layout);
+  const kin::ModelOps& model = layout->model;
   const kin::SimplexResult r = kin::fit_model(model, data, read.data.X);
 
   std::printf("%s, %d observations\n", layout->program, read.data.NOBS);

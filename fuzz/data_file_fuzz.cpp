@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (run.settings.NOBS > kin::MAXOBS || run.settings.NVAR > kin::MAXVAR) std::abort();
-  run.settings.NP = v.model.NP;
+  run.settings.NP = v.file.model.NP;
   // What the program saves it must read back; from the second save on the records stay
   // the same (the first save rounds, and may change the form of a G field: 9999.7 in G12.4
   // is saved as 10000. and then as 0.1000E+05).
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const kin::RunEnd&) {
       std::abort();
     }
-    again.settings.NP = v.model.NP;
+    again.settings.NP = v.file.model.NP;
     return kin::data_file_text(again);
   };
   const std::string saved = kin::data_file_text(run);

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "kinetics/laws/enzyme.hpp"
-#include "kinetics/laws/growth.hpp"
 #include "kinetics/laws/layouts.hpp"
 
 namespace kin {
@@ -218,7 +216,6 @@ const Variant VARSO = {
     .report_title = "            O F   V A R S O   P A R A M E T E R S",
     .report_settings = VARSO_REPORT,
     .regime_note = true,
-    .model = model_ops<Varso>(),
 };
 
 const Variant BRELKAN = {
@@ -231,7 +228,6 @@ const Variant BRELKAN = {
     .report_title = "          O F   B R E L K A N  P A R A M E T E R S",
     .report_settings = BRELKAN_REPORT,
     .regime_note = false,
-    .model = model_ops<Brelkan>(),
 };
 
 const Variant QUERVAL = {
@@ -244,7 +240,6 @@ const Variant QUERVAL = {
     .report_title = "          O F   Q U E R V A L  P A R A M E T E R S",
     .report_settings = QUERVAL_REPORT,
     .regime_note = false,
-    .model = model_ops<Querval>(),
 };
 
 const Variant FADRIEL = {
@@ -257,7 +252,6 @@ const Variant FADRIEL = {
     .report_title = "          O F   F A D R I E L  P A R A M E T E R S",
     .report_settings = FADRIEL_REPORT,
     .regime_note = false,
-    .model = model_ops<Fadriel>(),
 };
 
 const Variant PIVRAXEN = {
@@ -270,7 +264,6 @@ const Variant PIVRAXEN = {
     .report_title = "          O F   P I V R A X E N  P A R A M E T E R S",
     .report_settings = PIVRAXEN_REPORT,
     .regime_note = false,
-    .model = model_ops<Pivraxen>(),
 };
 
 const Variant SOLKAR = {
@@ -284,7 +277,6 @@ const Variant SOLKAR = {
     .report_title = "O F  M I C H A E L I S   S O L K A R  P A R A M E T E R S",
     .report_settings = SOLKAR_REPORT,
     .regime_note = false,
-    .model = model_ops<Solkar>(),
 };
 
 }  // namespace kin

@@ -265,7 +265,7 @@ std::vector<double> concentrations(const ModelInfo& model, std::span<const doubl
   std::vector<double> S(t.size(), s0);
   double p[MAX_NP] = {};
   for (std::size_t j = 0; j < parameters.size() && j < MAX_NP; ++j) p[j] = parameters[j];
-  evaluate_curve(model_index(model), p, s0, second, t, {}, S.data(), nullptr);
+  evaluate_curve(model, p, s0, second, t, {}, S.data(), nullptr);
   return S;
 }
 

@@ -6,23 +6,6 @@ namespace kin::analysis {
 
 namespace {
 
-template <class M>
-void evaluate(const double* p, double s0, double second, std::span<const double> t,
-              std::span<const double> c, double* S, double* dS) {
-  const Law<M> law(p, s0, second);
-  const std::size_t n = t.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double start = c.empty() ? s0 : c[i];
-    if (!dS) {
-      S[i] = (law.frozen || !(t[i] > 0)) ? s0 : law.S(t[i], start);
-      continue;
-    }
-    const Point pt = solve(law, t[i], start);
-    S[i] = pt.S;
-    for (int j = 0; j < MAX_NP; ++j) dS[i * MAX_NP + j] = pt.dS[j];
-  }
-}
-
 // The searches of every observation from its root at the last evaluation, side by side: a
 // step of each unfinished search per pass, so that the steps of different observations
 // overlap instead of each waiting for the one before. False (nothing done) where an
@@ -65,7 +48,7 @@ bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& wa
 void evaluate_solkar(const double* p, double s0, std::span<const double> t, std::span<const double> c,
                      double* S, double* dS, Warm* warm) {
   const Law<Solkar> law(p, s0, 0);
-  if (law.frozen || !(law.ks > 0)) return evaluate<Solkar>(p, s0, 0, t, c, S, dS);
+  if (law.frozen || !(law.ks > 0)) return evaluate_from_measurements(law, s0, t, c, S, dS);
   const std::size_t n = t.size();
   const bool side_by_side = warm && warm->valid && solve_from_warm(law, t, *warm);
   double y_prev = law.log_s0, S_prev = s0;
@@ -116,18 +99,15 @@ void evaluate_solkar(const double* p, double s0, std::span<const double> t, std:
 
 }  // namespace
 
-int model_index(const ModelInfo& model) { return static_cast<int>(&model - models().data()); }
+template <>
+void evaluate_law<Solkar>(const double* p, double s0, double, std::span<const double> t, std::span<const double> c,
+                          double* S, double* dS, Warm* warm) {
+  evaluate_solkar(p, s0, t, c, S, dS, warm);
+}
 
-void evaluate_curve(int model, const double* p, double s0, double second, std::span<const double> t,
+void evaluate_curve(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
                     std::span<const double> c, double* S, double* dS, Warm* warm) {
-  switch (model) {
-    case 0: return evaluate<Varso>(p, s0, second, t, c, S, dS);
-    case 1: return evaluate<Brelkan>(p, s0, second, t, c, S, dS);
-    case 2: return evaluate<Querval>(p, s0, second, t, c, S, dS);
-    case 3: return evaluate<Fadriel>(p, s0, second, t, c, S, dS);
-    case 4: return evaluate<Pivraxen>(p, s0, second, t, c, S, dS);
-    default: return evaluate_solkar(p, s0, t, c, S, dS, warm);
-  }
+  model.evaluate(p, s0, second, t, c, S, dS, warm);
 }
 
 }  // namespace kin::analysis

@@ -1,61 +1,80 @@
-// The six rate laws as the companion names them, in the programs' parameter order.
+// The table of rate laws: one entry a law, as the companion names it, in the programs'
+// parameter order.
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 
 #include "kinetics/records/text_case.hpp"
 #include "kinetics/analysis/analysis.hpp"
+#include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/starts.hpp"
 #include "kinetics/laws/layouts.hpp"
 
 namespace kin::analysis {
 
 namespace {
 
-// What the companion adds to each program's data-file layout: its name, kind, rate law
-// and the units of its parameters. Names, parameters, X0/CI and the files come from the
-// layout, so they are written once.
-struct Law {
-  const DataFileLayout& layout;
-  std::string_view name;
-  ModelKind kind;
-  std::string_view rate_law;
-  std::vector<std::string> units;
-};
+using Units = std::vector<std::string>;
 
-ModelInfo info(const Law& law) {
-  const DataFileLayout& l = law.layout;
-  return {law.name,
+// A law a program fits: names, parameters, X0/CI and the files come from its layout, so
+// they are written once.
+ModelInfo program_law(LawId id, const DataFileLayout& l, std::string_view name, ModelKind kind,
+                      std::string_view rate_law, Units units, CurveEvaluator evaluate, StartRule starts,
+                      std::optional<Nesting> nests = std::nullopt) {
+  return {id,
+          name,
           l.program,
-          law.kind,
-          law.rate_law,
+          kind,
+          rate_law,
           l.second_value ? l.second_value : "",
           std::vector<std::string>(l.parameters.begin(), l.parameters.begin() + l.NP),
-          law.units,
+          std::move(units),
           l.file_name,
-          l.report_name};
+          l.report_name,
+          &l,
+          evaluate,
+          starts,
+          nests};
 }
 
-const std::array<ModelInfo, 6>& table() {
-  static const std::array<ModelInfo, 6> t{{
-      info({VARSO_FILE, "varso", ModelKind::growth, "dX/dt = Umax S/(KS + S) X, dS/dt = -(1/YLD) dX/dt",
-            {"mg/L", "mg/mg", "1/h"}}),
-      info({BRELKAN_FILE, "brelkan", ModelKind::growth, "dX/dt = Umax S/(KC X + S) X, dS/dt = -(1/YLD) dX/dt",
-            {"mg/mg", "mg/mg", "1/h"}}),
-      info({QUERVAL_FILE, "querval", ModelKind::enzyme,
-            "-dS/dt = VM S/(KM + S (1 + CI/KU))  (uncompetitive inhibition)", {"mg/L", "mg/L", "mg/L/h"}}),
-      info({FADRIEL_FILE, "fadriel", ModelKind::enzyme,
-            "-dS/dt = VM S/(KM (1 + CI/KC) + S)  (competitive inhibition)", {"mg/L", "mg/L", "mg/L/h"}}),
-      info({PIVRAXEN_FILE, "pivraxen", ModelKind::enzyme, "-dS/dt = VM S/(KM + S + S^2/KI)  (substrate inhibition)",
-            {"mg/L", "mg/L", "mg/L/h"}}),
-      info({SOLKAR_FILE, "solkar", ModelKind::enzyme, "-dS/dt = Umax S/(KS + S)", {"mg/L", "mg/L/h"}}),
-  }};
+// The table of laws, one entry a law in the order of LawId.
+std::vector<ModelInfo> make_table() {
+  using enum LawId;
+  const ModelKind growth = ModelKind::growth, enzyme = ModelKind::enzyme;
+  std::vector<ModelInfo> t;
+  t.push_back(program_law(varso, VARSO_FILE, "varso", growth, "dX/dt = Umax S/(KS + S) X, dS/dt = -(1/YLD) dX/dt",
+                          {"mg/L", "mg/mg", "1/h"}, evaluate_law<Varso>, varso_starts));
+  t.push_back(program_law(brelkan, BRELKAN_FILE, "brelkan", growth,
+                          "dX/dt = Umax S/(KC X + S) X, dS/dt = -(1/YLD) dX/dt", {"mg/mg", "mg/mg", "1/h"},
+                          evaluate_law<Brelkan>, brelkan_starts));
+  t.push_back(program_law(querval, QUERVAL_FILE, "querval", enzyme,
+                          "-dS/dt = VM S/(KM + S (1 + CI/KU))  (uncompetitive inhibition)", {"mg/L", "mg/L", "mg/L/h"},
+                          evaluate_law<Querval>, querval_starts, Nesting{solkar, "KU -> infinity, or CI = 0"}));
+  t.push_back(program_law(fadriel, FADRIEL_FILE, "fadriel", enzyme,
+                          "-dS/dt = VM S/(KM (1 + CI/KC) + S)  (competitive inhibition)", {"mg/L", "mg/L", "mg/L/h"},
+                          evaluate_law<Fadriel>, fadriel_starts, Nesting{solkar, "KC -> infinity, or CI = 0"}));
+  t.push_back(program_law(pivraxen, PIVRAXEN_FILE, "pivraxen", enzyme,
+                          "-dS/dt = VM S/(KM + S + S^2/KI)  (substrate inhibition)", {"mg/L", "mg/L", "mg/L/h"},
+                          evaluate_law<Pivraxen>, pivraxen_starts, Nesting{solkar, "KI -> infinity"}));
+  t.push_back(program_law(solkar, SOLKAR_FILE, "solkar", enzyme, "-dS/dt = Umax S/(KS + S)", {"mg/L", "mg/L/h"},
+                          evaluate_law<Solkar>, solkar_starts));
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (static_cast<std::size_t>(t[k].id) != k) std::abort();  // the table is in the order of LawId
+  return t;
+}
+
+const std::vector<ModelInfo>& table() {
+  static const std::vector<ModelInfo> t = make_table();
   return t;
 }
 
 }  // namespace
 
 std::span<const ModelInfo> models() { return table(); }
+
+const ModelInfo& law(LawId id) { return table()[static_cast<std::size_t>(id)]; }
 
 const ModelInfo* find_model(std::string_view name) {
   for (const ModelInfo& m : table())

@@ -16,7 +16,7 @@ inline constexpr double THETA_LIMIT = 600;
 
 Layout make_layout(const Problem& problem, const std::vector<double>& start) {
   Layout L;
-  L.model = model_index(*problem.model);
+  L.model = problem.model;
   L.np = static_cast<int>(problem.model->parameters.size());
   L.ncurves = static_cast<int>(problem.curves.size());
   L.slot.assign(L.np * L.ncurves, -1);
@@ -82,7 +82,7 @@ bool Objective::operator()(const double* theta, double* e, double* jacobian) con
     const int b = begin_[k], m = begin_[k + 1] - b;
     curve_parameters(layout_, theta, k, p);
     Warm warm{warm_y_.data() + b, warm_S_.data() + b, warm_valid_[k] != 0};
-    evaluate_curve(model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, jacobian ? dS_.data() + b * MAX_NP : nullptr,
+    evaluate_curve(*model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, jacobian ? dS_.data() + b * MAX_NP : nullptr,
                    &warm);
     warm_valid_[k] = warm.valid;
     for (int i = 0; i < m; ++i) e[b + i] = c.c[i] - S_[b + i];

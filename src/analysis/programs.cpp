@@ -4,24 +4,13 @@
 #include <cmath>
 #include <memory>
 
-#include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/datafile/layout.hpp"
 #include "kinetics/analysis/starts.hpp"
 #include "kinetics/fit/fit.hpp"
 
 namespace kin::analysis {
 
 namespace {
-
-ModelOps ops_of(int model) {
-  switch (model) {
-    case 0: return model_ops<Varso>();
-    case 1: return model_ops<Brelkan>();
-    case 2: return model_ops<Querval>();
-    case 3: return model_ops<Fadriel>();
-    case 4: return model_ops<Pivraxen>();
-    default: return model_ops<Solkar>();
-  }
-}
 
 Termination termination_of(SearchEnd end) {
   switch (end) {
@@ -48,7 +37,7 @@ std::unique_ptr<FitData> programs_data(const Curve& c, Weighting weighting) {
 }
 
 std::optional<ProgramsResult> programs_result(const Problem& problem, const std::vector<double>& start) {
-  if (problem.curves.size() != 1) return std::nullopt;
+  if (problem.curves.size() != 1 || !problem.model->layout) return std::nullopt;
   const Curve& c = problem.curves[0];
   const int np = static_cast<int>(problem.model->parameters.size());
   if (c.t.empty() || c.t.size() > static_cast<std::size_t>(MAXOBS)) return std::nullopt;
@@ -66,7 +55,7 @@ std::optional<ProgramsResult> programs_result(const Problem& problem, const std:
     X[j] = fixed ? -std::fabs(guess[j]) : std::fabs(guess[j]);
   }
   const auto fs = programs_data(c, problem.weighting);
-  const SimplexResult sr = fit_model(ops_of(model_index(*problem.model)), *fs, X, SimplexOptions{});
+  const SimplexResult sr = fit_model(problem.model->layout->model, *fs, X, SimplexOptions{});
   ProgramsResult pr;
   pr.parameters.assign(sr.best.begin(), sr.best.begin() + np);
   pr.rss = sr.value;

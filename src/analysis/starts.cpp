@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/laws/enzyme.hpp"
 
 namespace kin::analysis {
 
@@ -49,46 +49,57 @@ std::vector<double> saturation_constants(const CurveShape& s) {
   return K;
 }
 
+// Growth: KS (or KC), YLD, Umax, with dS/dt at 0 = -(Umax/YLD) X0 S0/(KS + S0) (VARSO; KC X0
+// in place of KS for BRELKAN).
+void growth_starts(bool varso, const CurveShape& s, double second, double K, std::vector<std::vector<double>>& out) {
+  const double X0 = second > 0 ? second : 1.0, S0 = s.s0;
+  for (double yld : {0.5, 0.05}) {
+    const double ks = varso ? K : K / X0 / 10;
+    const double sat = varso ? K : ks * X0;
+    out.push_back({ks, yld, s.v0 * yld * (sat + S0) / (S0 * X0)});
+  }
+}
+
 }  // namespace
 
+void varso_starts(const CurveShape& s, double second, double K, std::vector<std::vector<double>>& out) {
+  growth_starts(true, s, second, K, out);
+}
+
+void brelkan_starts(const CurveShape& s, double second, double K, std::vector<std::vector<double>>& out) {
+  growth_starts(false, s, second, K, out);
+}
+
+// QUERVAL: KU, KM, VM with v0 = VM S0/(KM + (1 + CI/KU) S0).
+void querval_starts(const CurveShape& s, double CI, double K, std::vector<std::vector<double>>& out) {
+  const double S0 = s.s0, ku = CI > 0 ? CI : S0;
+  out.push_back({ku, K, s.v0 * (K + inhibition_factor(CI, ku) * S0) / S0});
+}
+
+// FADRIEL: KC, KM, VM with KM (1 + CI/KC) the apparent constant K.
+void fadriel_starts(const CurveShape& s, double CI, double K, std::vector<std::vector<double>>& out) {
+  const double S0 = s.s0, kc = CI > 0 ? CI : S0;
+  out.push_back({kc, K / inhibition_factor(CI, kc), s.v0 * (K + S0) / S0});
+}
+
+// PIVRAXEN: KM, KI, VM.
+void pivraxen_starts(const CurveShape& s, double, double K, std::vector<std::vector<double>>& out) {
+  const double S0 = s.s0;
+  for (double ki : {10 * S0, S0}) out.push_back({K, ki, s.v0 * (K + S0 + S0 * S0 / ki) / S0});
+}
+
+// SOLKAR: KS, Umax.
+void solkar_starts(const CurveShape& s, double, double K, std::vector<std::vector<double>>& out) {
+  out.push_back({K, s.v0 * (K + s.s0) / s.s0});
+}
+
 std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& curve) {
-  const CurveShape s = curve_shape(curve);
+  CurveShape s = curve_shape(curve);
   std::vector<std::vector<double>> out;
-  const double v0 = s.v0 > 0 ? s.v0 : s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
-  const double S0 = s.s0, CI = curve.second;
-  const int m = model_index(model);
-  for (double K : saturation_constants(s)) {
-    switch (m) {
-      case 0:
-      case 1: {  // growth: KS (or KC), YLD, Umax
-        const double X0 = curve.second > 0 ? curve.second : 1.0;
-        for (double yld : {0.5, 0.05}) {
-          const double ks = m == 0 ? K : K / X0 / 10;
-          // dS/dt at 0 is -(Umax/YLD) X0 S0/(KS + S0) (VARSO; KC X0 in place of KS).
-          const double sat = m == 0 ? K : ks * X0;
-          out.push_back({ks, yld, v0 * yld * (sat + S0) / (S0 * X0)});
-        }
-        break;
-      }
-      case 2: {  // QUERVAL: KU, KM, VM with v0 = VM S0/(KM + (1 + CI/KU) S0)
-        const double ku = CI > 0 ? CI : S0;
-        out.push_back({ku, K, v0 * (K + inhibition_factor(CI, ku) * S0) / S0});
-        break;
-      }
-      case 3: {  // FADRIEL: KC, KM, VM with KM (1 + CI/KC) the apparent constant K
-        const double kc = CI > 0 ? CI : S0;
-        out.push_back({kc, K / inhibition_factor(CI, kc), v0 * (K + S0) / S0});
-        break;
-      }
-      case 4:  // PIVRAXEN: KM, KI, VM
-        for (double ki : {10 * S0, S0})
-          out.push_back({K, ki, v0 * (K + S0 + S0 * S0 / ki) / S0});
-        break;
-      default:  // SOLKAR: KS, Umax
-        out.push_back({K, v0 * (K + S0) / S0});
-        break;
-    }
-  }
+  const std::vector<double> constants = saturation_constants(s);
+  // Without a usable initial rate, the rate that uses S0 up over the whole curve.
+  if (!(s.v0 > 0)) s.v0 = s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
+  for (double K : constants) model.starts(s, curve.second, K, out);
   out.erase(std::remove_if(out.begin(), out.end(), [](const auto& p) { return !usable(p); }), out.end());
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kinetics/analysis.hpp"
+#include "kinetics/datafile/layout.hpp"
 
 namespace ka = kin::analysis;
 
@@ -20,6 +21,31 @@ TEST(AnalysisModels, SixModelsInProgramOrderFoundByAnyCase) {
   EXPECT_EQ(ka::find_model("varso")->second, "X0");
   EXPECT_EQ(ka::find_model("querval")->second, "CI");
   EXPECT_EQ(ka::find_model("solkar")->second, "");
+}
+
+TEST(AnalysisModels, EachEntryHoldsItsLayoutEvaluatorStartsAndNesting) {
+  for (std::size_t k = 0; k < ka::models().size(); ++k) {
+    const ka::ModelInfo& m = ka::models()[k];
+    EXPECT_EQ(static_cast<std::size_t>(m.id), k) << m.name;
+    EXPECT_EQ(&ka::law(m.id), &m);
+    ASSERT_TRUE(m.evaluate && m.starts) << m.name;
+    if (m.layout) {
+      // The program's layout and objective agree with what the companion says of the law.
+      EXPECT_EQ(m.layout->NP, static_cast<int>(m.parameters.size())) << m.name;
+      EXPECT_EQ(m.layout->model.NP, m.layout->NP) << m.name;
+      EXPECT_EQ(m.program, m.layout->program);
+      EXPECT_EQ(m.data_file, m.layout->file_name);
+      for (std::size_t j = 0; j < m.parameters.size(); ++j) EXPECT_EQ(m.parameters[j], m.layout->parameters[j]);
+    }
+    if (m.nests) {
+      // The simpler law's parameters are this one's without the one at its limit.
+      const ka::ModelInfo& simple = ka::law(m.nests->simpler);
+      EXPECT_EQ(simple.kind, m.kind);
+      EXPECT_EQ(simple.parameters.size() + 1, m.parameters.size()) << m.name;
+    }
+  }
+  EXPECT_FALSE(ka::law(ka::LawId::solkar).nests);
+  EXPECT_EQ(ka::law(ka::LawId::pivraxen).nests->simpler, ka::LawId::solkar);
 }
 
 TEST(AnalysisFTest, UpperTailOfTheFDistribution) {

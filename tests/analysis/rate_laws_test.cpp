@@ -92,7 +92,7 @@ TEST(RateLaws, DerivativesMatchCentralDifferences) {
   const std::vector<double> t{0.7, 4, 9, 14};
   const double s0 = 120;
   for (const Case& k : cases) {
-    const int model = ka::model_index(*ka::find_model(k.model));
+    const ka::ModelInfo& model = *ka::find_model(k.model);
     const int np = static_cast<int>(k.p.size());
     std::vector<double> S(t.size()), dS(t.size() * ka::MAX_NP);
     ka::evaluate_curve(model, k.p.data(), s0, k.second, t, {}, S.data(), dS.data());
@@ -113,7 +113,7 @@ TEST(RateLaws, SolkarRootsFromTheLastEvaluationAreTheColdRoots) {
   // Each observation's search from its root at the last evaluation, near or far from the
   // new parameters, ends at the root a cold search finds; a first time of 0 keeps S0, and
   // an observation used up at the last evaluation (no root to start from) is still solved.
-  const int solkar = ka::model_index(*ka::find_model("solkar"));
+  const ka::ModelInfo& solkar = ka::law(ka::LawId::solkar);
   const std::vector<double> t{0, 0.5, 3, 8, 15, 40, 90};
   const double s0 = 100;
   struct Move {

@@ -121,7 +121,7 @@ TEST(DataFile, EveryLayoutRoundTrips) {
   for (const Variant* v : ALL_VARIANTS) {
     RunState run(*v);
     run.settings.NOBS = 7;
-    run.settings.NP = v->model.NP;
+    run.settings.NP = v->file.model.NP;
     run.settings.NVAR = 3;  // 21 values: the last record holds one
     run.settings.TUNIT = 'D';
     run.settings.WEIGHT = v->file.weight_letter_is_b ? 'B' : 'Y';
@@ -132,7 +132,7 @@ TEST(DataFile, EveryLayoutRoundTrips) {
       for (int j = 0; j < 3; ++j) run.settings.DATA[i][j] = (i + 1) * 0.25 - j * 10.5;
     const std::string text = data_file_text(run);
 
-    const size_t k = 1 + (v->file.has_c2() ? 1 : 0) + static_cast<size_t>(v->model.NP);
+    const size_t k = 1 + (v->file.has_c2() ? 1 : 0) + static_cast<size_t>(v->file.model.NP);
     const size_t records = 1 + k + 11;
     size_t lines = 0;
     for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
@@ -145,7 +145,7 @@ TEST(DataFile, EveryLayoutRoundTrips) {
     EXPECT_EQ(back.settings.WEIGHT, run.settings.WEIGHT) << v->file.program;
     EXPECT_EQ(back.settings.S0, 123.456) << v->file.program;
     EXPECT_EQ(back.settings.C2, v->file.has_c2() ? 0.0125 : 0.0) << v->file.program;
-    for (int J = 0; J < v->model.NP; ++J) EXPECT_EQ(back.settings.X[J], run.settings.X[J]) << v->file.program;
+    for (int J = 0; J < v->file.model.NP; ++J) EXPECT_EQ(back.settings.X[J], run.settings.X[J]) << v->file.program;
     for (int i = 0; i < 7; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_EQ(back.settings.DATA[i][j], run.settings.DATA[i][j]) << v->file.program;
     EXPECT_EQ(data_file_text(back), text) << v->file.program;

@@ -267,9 +267,9 @@ TEST(Front, EveryMenuAndReportCoverTheProgramsValues) {
     int menu_guesses = 0, report_guesses = 0;
     for (const MenuRow& row : v->menu) menu_guesses += row.role == Role::GUESS;
     for (const ReportRow& row : v->report_settings) report_guesses += row.role == Role::GUESS;
-    EXPECT_EQ(menu_guesses, v->model.NP) << name;
-    EXPECT_EQ(report_guesses, v->model.NP) << name;
-    for (int J = 0; J < v->model.NP; ++J) {
+    EXPECT_EQ(menu_guesses, v->file.model.NP) << name;
+    EXPECT_EQ(report_guesses, v->file.model.NP) << name;
+    for (int J = 0; J < v->file.model.NP; ++J) {
       EXPECT_EQ(count(v->menu, Role::GUESS, J), 1) << name << " guess " << J;
       EXPECT_EQ(count(v->report_settings, Role::GUESS, J), 1) << name << " guess " << J;
     }

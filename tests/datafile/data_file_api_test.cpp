@@ -41,7 +41,7 @@ TEST(DataFileApi, EveryExampleReadsAndWritesBackByteForByte) {
 
 TEST(DataFileApi, LayoutsAgreeWithTheProgramsAndAreFoundByName) {
   for (const Variant* v : ALL_VARIANTS) {
-    EXPECT_EQ(v->file.NP, v->model.NP) << v->file.program;
+    EXPECT_EQ(v->file.NP, v->file.model.NP) << v->file.program;
     EXPECT_EQ(find_layout(v->file.program), &v->file);
     EXPECT_EQ(find_layout(lower(v->file.file_name)), &v->file);
   }

@@ -29,6 +29,20 @@ TEST_P(EveryProgram, ExportThenImportGivesTheExampleBack) {
   EXPECT_EQ(dir.read(p.data_file), p.example);
 }
 
+TEST_P(EveryProgram, ALowerCaseWeightingLetterExportsAsTheProgramReadsIt) {
+  // The programs take `y` (SOLKAR `b`) as bisquare weighting, and so does fit: the CSV
+  // says so too, or fitting it would not be fitting the file.
+  const Program& p = GetParam();
+  std::string example = p.example;
+  const bool swapped = p.variant->file.letters_swapped;
+  example[swapped ? 16 : 17] = p.variant->file.weight_letter_is_b ? 'b' : 'y';
+  ScratchDir dir;
+  dir.write("example.dat", example);
+  CommandResult out = run_command("kinetics", {"export", "--model", p.name, "example.dat"}, dir.path());
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_NE(out.out.find("# weighting = bisquare\n"), std::string::npos) << out.out;
+}
+
 // The example's observations as a spreadsheet gives them: times in minutes, S0 in a
 // first row at time 0, the settings on the command line.
 std::string spreadsheet_of(const std::string& exported) {

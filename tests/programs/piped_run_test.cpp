@@ -49,7 +49,7 @@ TEST(PipedRun, TheSavedFileHoldsTheProgramsParameterCount) {
   for (const Program& p : all_programs()) {
     ScratchDir dir;
     const std::string& example = p.example;
-    ASSERT_EQ(example.substr(6, 5), "    " + std::to_string(p.variant->model.NP)) << p.name;
+    ASSERT_EQ(example.substr(6, 5), "    " + std::to_string(p.variant->file.model.NP)) << p.name;
     std::string seven = example;
     seven.replace(6, 5, "    7");
     dir.write(p.data_file, seven);

@@ -130,7 +130,7 @@ std::string first_records(const std::string& file, int records) {
 TEST(GuardedRuns, NoObservationsSavedAndNotFitted) {
   const std::string earlier = "THE REPORT OF AN EARLIER RUN\r\n";
   for (const Program& p : all_programs()) {
-    const int values = 1 + (p.variant->file.has_c2() ? 1 : 0) + p.variant->model.NP;
+    const int values = 1 + (p.variant->file.has_c2() ? 1 : 0) + p.variant->file.model.NP;
     const std::string saved = with_count(first_records(p.example, 1 + values), 1, 0);
     for (bool typed : {true, false}) {
       const std::string where = p.name + (typed ? ", typed" : ", loaded");

@@ -2,7 +2,9 @@
 // A run state whose objective is a plain function of the parameter vector, so that the
 // statistics routines can be driven over objectives whose crossings are known.
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "kinetics/stats/twenty.hpp"
 #include "console/keyboard.hpp"
 #include "kinetics/records/units.hpp"
+#include "kinetics/laws/layouts.hpp"
 #include "variants.hpp"
 
 namespace kin::test {
@@ -37,16 +40,25 @@ struct FakeObjective {
   }
 };
 
-inline Variant fake_variant(int NP) {
-  Variant v = VARSO;
-  v.model = ModelOps{NP, &FakeObjective::error, "", false};
+// VARSO's layout with the fake objective of NP parameters.
+inline DataFileLayout fake_layout(int NP) {
+  DataFileLayout l = VARSO_FILE;
+  l.model = ModelOps{NP, &FakeObjective::error, "", false};
+  return l;
+}
+
+// VARSO's tables on that layout.
+inline Variant fake_variant(const DataFileLayout& layout) {
+  const Variant& o = VARSO;
+  Variant v{layout, o.banner_word, {}, o.title, o.menu, o.report_title, o.report_settings, o.regime_note};
+  std::copy(std::begin(o.banner_lines), std::end(o.banner_lines), v.banner_lines);
   return v;
 }
 
 struct Harness {
   Harness(int NP, int NOBS, Vector X, std::function<double(const Vector&, const FitData&, FitWork&)> f,
           int IDEBUG = 0)
-      : variant(fake_variant(NP)), run(variant), idebug(IDEBUG), objective(variant, run.fit, IDEBUG == 1, con) {
+      : layout(fake_layout(NP)), variant(fake_variant(layout)), run(variant), idebug(IDEBUG), objective(variant, run.fit, IDEBUG == 1, con) {
     FakeObjective::value = std::move(f);
     FakeObjective::calls.clear();
     run.settings.NP = NP;
@@ -61,10 +73,11 @@ struct Harness {
   ObjectiveStatus confint(const ConfintOptions& options = {}) {
     FestimState festim;
     const IntervalFit fit{run.settings.NP, run.X, run.fixed(), run.fit.NOBS, idebug};
-    return CONFINT(fit, [this](Vector& X) { return variant.model.error(X, run.fit, work, nullptr); }, festim,
+    return CONFINT(fit, [this](Vector& X) { return variant.file.model.error(X, run.fit, work, nullptr); }, festim,
                    report, screen, options);
   }
-  ObjectiveStatus twenty() { return TWENTY(variant.model, run.fit, work, run.X, run.TFAC, nullptr, report); }
+  ObjectiveStatus twenty() { return TWENTY(variant.file.model, run.fit, work, run.X, run.TFAC, nullptr, report); }
+  DataFileLayout layout;
   Variant variant;
   RunState run;
   int idebug;

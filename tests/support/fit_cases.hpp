@@ -126,7 +126,7 @@ struct DataFile {
   const std::string& report() const { return of().report_file; }
   std::string text() const {
     const bool swapped = of().variant->file.letters_swapped;
-    std::string s = " " + I(5, static_cast<long long>(rows.size())) + I(5, of().variant->model.NP) + I(5, 2);
+    std::string s = " " + I(5, static_cast<long long>(rows.size())) + I(5, of().variant->file.model.NP) + I(5, 2);
     s += swapped ? std::string{weight, 'H'} : std::string{'H', weight};
     s += NL;
     std::vector<double> values{S0};

@@ -114,11 +114,10 @@ std::vector<std::pair<std::string, std::string>> equal_fits(const std::vector<Co
 }  // namespace
 
 std::string nesting_limit(std::string_view simpler, std::string_view richer) {
-  if (simpler != "solkar") return "";
-  if (richer == "pivraxen") return "KI -> infinity";
-  if (richer == "querval") return "KU -> infinity, or CI = 0";
-  if (richer == "fadriel") return "KC -> infinity, or CI = 0";
-  return "";
+  const analysis::ModelInfo* s = analysis::find_model(simpler);
+  const analysis::ModelInfo* r = analysis::find_model(richer);
+  if (!s || !r || !r->nests || r->nests->simpler != s->id) return "";
+  return std::string(r->nests->limit);
 }
 
 Comparison compare(std::vector<ComparedModel> fitted) {

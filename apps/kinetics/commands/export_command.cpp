@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "input/input_rules.hpp"
+#include "kinetics/datafile/fit_data.hpp"
 #include "output/no_overwrite.hpp"
 #include "output/output_file.hpp"
 
@@ -21,7 +22,7 @@ std::string shortest(double v) { return fmt::format("{}", v); }
 
 std::string csv_text(const DataFileContent& set, const std::string& source) {
   const analysis::ModelInfo& m = *set.program;
-  const bool bisquare = set.weight_letter == (m.name == "solkar" ? 'B' : 'Y');
+  const bool bisquare = asks_bisquare(layout_of(m), set.weight_letter);
   const TimeUnit unit = data_set_unit(set, source);
   std::string text = fmt::format("# exported by kinetics from {}; `kinetics import` reads these settings back\n", source);
   text += fmt::format("# model = {}\n", m.name);

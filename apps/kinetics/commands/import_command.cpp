@@ -10,6 +10,7 @@
 #include "input/input_rules.hpp"
 #include "output/no_overwrite.hpp"
 #include "output/output_file.hpp"
+#include "kinetics/datafile/layout.hpp"
 #include "kinetics/objective/constants.hpp"
 
 namespace kin::cli {
@@ -127,7 +128,7 @@ DataFileContent data_set_of(const LoadedCurve& loaded, const std::vector<double>
   set.nvar = 2;
   set.time_letter = letter_of(loaded.time_unit);
   const bool bisquare = loaded.weighting == analysis::Weighting::bisquare;
-  set.weight_letter = bisquare ? (loaded.model->name == "solkar" ? 'B' : 'Y') : 'N';
+  set.weight_letter = bisquare ? (layout_of(*loaded.model).weight_letter_is_b ? 'B' : 'Y') : 'N';
   set.s0 = loaded.curve.s0;
   set.second = loaded.curve.second;
   set.guesses = start;
@@ -178,7 +179,7 @@ void run_import(const ImportArgs& args) {
     const std::string what =
         fmt::format("{} value{} stored with fewer digits than the CSV gives (the data file keeps {} significant digits "
                     "of an observation, 6 of a setting); the largest relative change is {:.2g} ({})",
-                    rounding.count, rounding.count == 1 ? " is" : "s are", loaded.model->name == "solkar" ? 6 : 4,
+                    rounding.count, rounding.count == 1 ? " is" : "s are", layout_of(*loaded.model).obs_decimals,
                     rounding.largest, rounding.example);
     if (args.strict) throw InputError(args.csv, 0, 0, "refused (--strict): " + what + "; nothing was written");
     std::cerr << "kinetics import: warning: " << what << "\n";

@@ -8,15 +8,16 @@
 #include "kinetics/datafile/data_file.hpp"
 #include "kinetics/objective/constants.hpp"
 #include "kinetics/records/units.hpp"
-#include "kinetics/laws/layouts.hpp"
+#include "kinetics/datafile/layout.hpp"
 
 namespace kin::cli {
-namespace {
 
 const DataFileLayout& layout_of(const analysis::ModelInfo& program) {
-  const DataFileLayout* layout = find_layout(program.program);
-  return layout ? *layout : VARSO_FILE;  // every model is one of the programs
+  if (!program.layout) throw InputError(std::string(program.name), 0, 0, "no program reads or writes a data file of this law");
+  return *program.layout;
 }
+
+namespace {
 
 // The core's error in the command's words; its place goes in front of them.
 InputError error_of(const DataFileError& e) {

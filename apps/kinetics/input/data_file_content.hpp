@@ -8,13 +8,17 @@
 
 #include "kinetics/analysis/analysis.hpp"
 
+namespace kin {
+struct DataFileLayout;
+}
+
 namespace kin::cli {
 
 struct DataFileContent {
   const analysis::ModelInfo* program = nullptr;  // whose layout
   int nvar = 2;                  // values per observation in the file; the command writes 2
   char time_letter = 'H';        // S, M, H or D
-  char weight_letter = 'N';      // Y (SOLKAR: B) for bisquare weighting
+  char weight_letter = 'N';      // Y (B where the layout says so) for bisquare weighting
   double s0 = 0, second = 0;     // S0, and X0 or CI where the program has one
   std::vector<double> guesses;   // X(1..NP) as stored: negative where held fixed
   std::vector<double> t, c;      // observation columns 1 and 2, times in the file's unit
@@ -34,6 +38,9 @@ DataFileContent parse_data_set(const std::string& text, const std::string& name,
 
 // The exact text of the file for these values.
 std::string data_set_text(const DataFileContent& set);
+
+// The data-file layout of a law a program fits (InputError for another law).
+const DataFileLayout& layout_of(const analysis::ModelInfo& program);
 
 // The program's data file whose name this is (VARSIN.DAT, any case), else nullptr.
 const analysis::ModelInfo* program_of_file_name(const std::string& path);

@@ -5,7 +5,6 @@
 #include "input/data_file_content.hpp"
 #include "input/input_rules.hpp"
 #include "kinetics/datafile/fit_data.hpp"
-#include "kinetics/laws/layouts.hpp"
 
 namespace kin::cli {
 namespace {
@@ -39,7 +38,7 @@ const analysis::ModelInfo& layout_program(const std::string& path, const analysi
 TimeUnit data_set_unit(const DataFileContent& set, const std::string& path) {
   std::optional<TimeUnit> unit = time_unit_of_letter(set.time_letter);
   if (!unit)
-    throw InputError(path, 1, set.program->name == "solkar" ? 18 : 17,
+    throw InputError(path, 1, layout_of(*set.program).letters_swapped ? 18 : 17,
                      "the time-unit letter \"" + std::string(1, set.time_letter) + "\" is none of S, M, H, D");
   return *unit;
 }
@@ -63,7 +62,7 @@ std::vector<LoadedCurve> load_data_file_curve(const std::string& path, const Inp
   if (program.second == "CI") raw.ci = set.second;
   if (options.x0) raw.x0 = options.x0;
   if (options.ci) raw.ci = options.ci;
-  raw.weighting = asks_bisquare(*find_layout(set.program->program), set.weight_letter) ? analysis::Weighting::bisquare
+  raw.weighting = asks_bisquare(layout_of(*set.program), set.weight_letter) ? analysis::Weighting::bisquare
                                                                                          : analysis::Weighting::none;
   // The file's guesses are the start values of its own program's parameters only.
   const std::vector<double> guesses = &model == &program ? set.guesses : std::vector<double>{};

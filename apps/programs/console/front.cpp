@@ -136,7 +136,7 @@ void act(RunState& run, Console& con, const MenuRow& row) {
 void FRONT(RunState& run, Console& con) {
   const Variant& v = run.variant;
   load_data_file(run, v.file.file_name);
-  run.settings.NP = v.model.NP;
+  run.settings.NP = v.file.model.NP;
   const std::string title = title_format(v), screen = settings_screen_format(v);
   while (true) {
     write(con.screen, title.c_str());

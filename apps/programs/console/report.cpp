@@ -138,7 +138,7 @@ void write_report(const RunState& run, RunObjective& objective, Console& con) {
   FestimState festim;  // FESTIM is called once a run: its weights start at zero
   write(con.screen, "(/,1X,' PLEASE WAIT...CALCULATING CONFIDENCE INTERVALS...')");
   const IntervalFit interval_fit{run.settings.NP, best, run.fixed(), run.fit.NOBS, run.debug ? 1 : 0};
-  FitLanes lanes(run.fit, objective.work(), v.model.error);
+  FitLanes lanes(run.fit, objective.work(), v.file.model.error);
   if (!CONFINT(interval_fit, objective.function(), festim, report, con.screen, {SEARCH_GUARD, &lanes}).ok())
     stop_non_convergence(con);
   write(con.screen, "(/,1X,'...DONE')");
@@ -148,7 +148,7 @@ void write_report(const RunState& run, RunObjective& objective, Console& con) {
     FitData curve = run.fit;
     const int nobs = curve.NOBS < MAXOBS ? curve.NOBS : MAXOBS;
     for (int I = 0; I < nobs; ++I) curve.DATA[I][0] = (curve.DATA[I][0] / run.TFAC) * run.TFAC;
-    if (!TWENTY(v.model, curve, objective.work(), best, run.TFAC, objective.trace(), report).ok())
+    if (!TWENTY(v.file.model, curve, objective.work(), best, run.TFAC, objective.trace(), report).ok())
       stop_non_convergence(con);
   }
   file.commit(report.text());

@@ -27,10 +27,10 @@ void stop_non_convergence(Console& con) {
 }
 
 RunObjective::RunObjective(const Variant& variant, const FitData& data, bool debug, Console& con)
-    : variant_(variant), data_(data), debug_(debug), con_(con), trace_(con.screen, variant.model.trace_format, variant.model.trace_fy2) {}
+    : variant_(variant), data_(data), debug_(debug), con_(con), trace_(con.screen, variant.file.model.trace_format, variant.file.model.trace_fy2) {}
 
 Evaluation RunObjective::operator()(Vector& X) {
-  return variant_.model.error(X, data_, work_, trace());
+  return variant_.file.model.error(X, data_, work_, trace());
 }
 
 double RunObjective::value(Vector& X) {

@@ -1,7 +1,9 @@
 #pragma once
-// What distinguishes the six programs, as data: names and files, texts of the banner,
-// the settings screen, the prompts and the report, the data-file layout and the model.
-// Adding a program means adding one of these tables and a zero function.
+// What distinguishes the six programs, as data: texts of the banner, the settings screen,
+// the prompts and the report, beside the program's data-file layout (which holds its
+// names, files and the objective it fits). Adding a program means its zero function, its
+// law's entry in the companion's table of laws with a data-file layout (src/laws/layouts.cpp,
+// src/analysis/models.cpp), one of these tables and a main.
 
 #include <span>
 #include <string>
@@ -57,7 +59,8 @@ struct ReportRow {
 };
 
 struct Variant {
-  const DataFileLayout& file;  // the program's name, its files, the parameters' names, the layout
+  const DataFileLayout& file;  // the program's name, its files, the parameters' names, the
+                               // layout and the objective it fits
 
   // Banner: the word between its arrows (7 or 8 characters) and the six text lines of its box.
   const char* banner_word;
@@ -71,8 +74,6 @@ struct Variant {
   const char* report_title;
   std::span<const ReportRow> report_settings;
   bool regime_note;  // SIMKIN's note (VARSO)
-
-  ModelOps model;
 };
 
 // The record formats the tables compose.

@@ -13,26 +13,57 @@
 #include <string_view>
 #include <vector>
 
+namespace kin {
+struct DataFileLayout;
+}
+
 namespace kin::analysis {
+
+struct Warm;
+struct CurveShape;
 
 enum class ModelKind { growth, enzyme };
 
-// One of the six rate laws, named as the programs' users name them.
+// The laws, in the order `kinetics models` lists them: the six programs' first.
+enum class LawId { varso, brelkan, querval, fadriel, pivraxen, solkar };
+
+// S[i] = S(t[i]) and, with dS given, dS[i*MAX_NP + j] = dS(t[i])/dp_j (curve_eval.hpp).
+using CurveEvaluator = void (*)(const double* p, double s0, double second, std::span<const double> t,
+                                std::span<const double> c, double* S, double* dS, Warm* warm);
+// Appends start vectors for one saturation constant K of a curve's shape (starts.hpp).
+using StartRule = void (*)(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
+
+// Where a simpler law lies inside this one: at the limit of one of its parameters.
+struct Nesting {
+  LawId simpler;
+  std::string_view limit;  // "KI -> infinity"
+};
+
+// One rate law: the one entry that says everything the analysis and the command know of
+// it (src/analysis/models.cpp holds the table).
 struct ModelInfo {
+  LawId id;
   std::string_view name;         // "varso", "brelkan", "querval", "fadriel", "pivraxen", "solkar"
-  std::string_view program;      // "VARSO"
+  std::string_view program;      // "VARSO"; "" for a law no program fits
   ModelKind kind;
   std::string_view rate_law;     // one line of text for `kinetics models`
   std::string_view second;       // "X0", "CI" or "" when the model has no second concentration
   std::vector<std::string> parameters;  // in the programs' order: {"KS", "YLD", "Umax"}
   std::vector<std::string> units;       // the parameters' units, times in hours: {"mg/L", ...}
-  std::string_view data_file;    // "VARSIN.DAT"
-  std::string_view report_file;  // "VARSOUT.DAT"
+  std::string_view data_file;    // "VARSIN.DAT"; "" without a program
+  std::string_view report_file;  // "VARSOUT.DAT"; "" without a program
+  // The program's data-file layout, which holds the objective it fits (the zero function
+  // and its slopes); nullptr for a law no program fits.
+  const DataFileLayout* layout = nullptr;
+  CurveEvaluator evaluate = nullptr;  // S(t) and its derivatives to full precision
+  StartRule starts = nullptr;         // start values from the shape of a curve
+  std::optional<Nesting> nests;       // the simpler law inside this one, if any
 };
 
 std::span<const ModelInfo> models();
 // By name, any case ("VARSO" or "varso"); nullptr when there is no such model.
 const ModelInfo* find_model(std::string_view name);
+const ModelInfo& law(LawId id);
 
 // One progress curve. Times are in hours (the caller converts), concentrations in the
 // programs' units. Observations at time 0 equal to S0 are dropped by the caller.

@@ -1,6 +1,7 @@
 #pragma once
-// One curve's model concentrations and their parameter derivatives, for any of the six
-// rate laws chosen at run time (the choice is made once per curve, not per observation).
+// One curve's model concentrations and their parameter derivatives, for any of the rate
+// laws chosen at run time (the choice is made once per curve, not per observation): each
+// law's entry holds its evaluate_law<M>.
 
 #include <span>
 
@@ -8,9 +9,6 @@
 #include "kinetics/analysis/rate_laws.hpp"
 
 namespace kin::analysis {
-
-// The position of a model in models(): VARSO 0 ... SOLKAR 5.
-int model_index(const ModelInfo& model);
 
 // The roots of one curve's last evaluation, kept by the caller (y[i] = ln S[i]): the
 // starts of the next evaluation's searches, close to its roots when the parameters moved
@@ -26,7 +24,38 @@ struct Warm {
 // With warm given (used by the laws solved by Halley's steps) each search starts from the
 // last evaluation's root (where one observation has none, from the nearer of that and
 // the previous observation's), and warm is updated.
-void evaluate_curve(int model, const double* p, double s0, double second, std::span<const double> t,
+void evaluate_curve(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
                     std::span<const double> c, double* S, double* dS, Warm* warm = nullptr);
+
+// Each observation's search from its measurement (Newton in ln S on the law's zero
+// function, or the law's own root), one after the other.
+template <class M>
+void evaluate_from_measurements(const Law<M>& law, double s0, std::span<const double> t, std::span<const double> c,
+                                double* S, double* dS) {
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double start = c.empty() ? s0 : c[i];
+    if (!dS) {
+      S[i] = (law.frozen || !(t[i] > 0)) ? s0 : law.S(t[i], start);
+      continue;
+    }
+    const Point pt = solve(law, t[i], start);
+    S[i] = pt.S;
+    for (int j = 0; j < MAX_NP; ++j) dS[i * MAX_NP + j] = pt.dS[j];
+  }
+}
+
+// The evaluator of one law, as its entry in the table of laws holds it; warm is used by
+// the laws that keep their roots between evaluations.
+template <class M>
+void evaluate_law(const double* p, double s0, double second, std::span<const double> t, std::span<const double> c,
+                  double* S, double* dS, Warm*) {
+  evaluate_from_measurements(Law<M>(p, s0, second), s0, t, c, S, dS);
+}
+
+// SOLKAR: Halley's steps from the last evaluation's roots, side by side (curve_eval.cpp).
+template <>
+void evaluate_law<Solkar>(const double* p, double s0, double second, std::span<const double> t,
+                          std::span<const double> c, double* S, double* dS, Warm* warm);
 
 }  // namespace kin::analysis

@@ -18,7 +18,7 @@ namespace kin::analysis {
 
 // Where each model parameter of each curve lives: a free log-parameter or a fixed value.
 struct Layout {
-  int model = 0;
+  const ModelInfo* model = nullptr;
   int np = 0;
   int ncurves = 0;
   std::vector<int> slot;      // [j * ncurves + k]: index in theta, or -1 when fixed
@@ -56,7 +56,7 @@ class Objective {
 
   const Problem& problem_;
   const Layout& layout_;
-  int model_;
+  const ModelInfo* model_;
   int n_ = 0;
   std::vector<int> begin_;
   mutable std::vector<double> S_, dS_, sign_;

@@ -15,8 +15,8 @@ namespace kin::analysis {
 // On the heap: the tables are too large for the stack of a worker thread.
 std::unique_ptr<FitData> programs_data(const Curve& curve, Weighting weighting);
 
-// None when the programs' search cannot be run on this problem (a joint fit, more
-// observations than their table holds, no start values).
+// None when the programs' search cannot be run on this problem (a law no program fits,
+// a joint fit, more observations than their table holds, no start values).
 std::optional<ProgramsResult> programs_result(const Problem& problem, const std::vector<double>& start);
 
 }  // namespace kin::analysis

@@ -21,7 +21,8 @@ struct CurveShape {
 
 CurveShape curve_shape(const Curve& curve);
 
-// Parameter vectors in the programs' order, every entry positive and finite.
+// Parameter vectors in the programs' order, every entry positive and finite: the law's
+// start rule for each saturation constant the shape suggests.
 std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& curve);
 
 // Log-parameters of the layout's free slots from natural values per curve (programs'
@@ -32,5 +33,14 @@ Eigen::VectorXd to_theta(const Layout& layout, const std::vector<std::vector<dou
 // those derived from each curve's data.
 std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Layout& layout,
                                             const std::vector<std::vector<double>>& given);
+
+// The laws' start rules (StartRule): for one saturation constant K, start vectors from the
+// shape (v0 positive) and the curve's X0 or CI.
+void varso_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
+void brelkan_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
+void querval_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
+void fadriel_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
+void pivraxen_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
+void solkar_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
 
 }  // namespace kin::analysis

@@ -1,9 +1,10 @@
 #pragma once
-// The input data file of one program: its name and the layout of its records, and the
-// values a file holds.
+// The input data file of one program: its name, the layout of its records and the
+// objective the program fits to it, and the values a file holds.
 
 #include <array>
 
+#include "kinetics/objective/objective.hpp"
 #include "kinetics/objective/state.hpp"
 
 namespace kin {
@@ -20,6 +21,7 @@ struct DataFileLayout {
   int obs_width;             // width of one observation field
   int obs_decimals;          // implied decimals of an observation field
   bool weight_letter_is_b;   // the weighting answer is B(isquare) or N(one), not Y or N
+  ModelOps model;            // the program's objective: its zero function, slopes and trace
 
   bool has_c2() const { return second_value != nullptr; }
 };

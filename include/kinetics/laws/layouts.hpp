@@ -1,7 +1,6 @@
 #pragma once
-// The input data files of the six programs.
+// The input data files of the six programs, each with the objective its program fits.
 
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,9 +22,5 @@ std::span<const DataFileLayout* const> all_layouts();
 // The layout of a program ("VARSO", any case) or of its data file name ("VARSIN.DAT", any
 // case); nullptr for neither.
 const DataFileLayout* find_layout(std::string_view program_or_file);
-
-// The model of one of the six layouts: its parameter count and its objective ERROR;
-// none for a layout of another program.
-std::optional<ModelOps> model_of(const DataFileLayout& layout);
 
 }  // namespace kin
