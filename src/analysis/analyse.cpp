@@ -1,5 +1,6 @@
-// The analysis of a problem: the optimum from several starts, standard errors, profile
-// intervals at two thresholds, verdicts, the determined products and AICc.
+// The analysis of a problem as a pipeline: every check first, then the optimum from
+// several starts, the parameters' results (standard errors, profile intervals at two
+// thresholds, verdicts), their correlations and the determined products.
 
 #include <array>
 #include <boost/math/distributions/fisher_f.hpp>
@@ -30,7 +31,7 @@ inline constexpr double EXACT_SPREAD = 1e-6;
 // together): warm starts cannot be trusted to leave it.
 inline constexpr double PLATEAU = 1e-4;
 
-std::optional<std::string> problem_error(const Problem& pb) {
+std::optional<std::string> curve_error(const Problem& pb) {
   if (!pb.model) return "no model given";
   if (pb.curves.empty()) return "no curve given";
   for (const Curve& c : pb.curves) {
@@ -45,6 +46,32 @@ std::optional<std::string> problem_error(const Problem& pb) {
         return where + "observation " + std::to_string(i + 1) + " is not a finite time >= 0 and concentration";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> held_error(const Problem& pb) {
+  for (std::size_t j = 0; j < pb.fixed.size() && j < pb.model->parameters.size(); ++j) {
+    if (!pb.fixed[j]) continue;
+    const std::string& name = pb.model->parameters[j];
+    if (j >= pb.held.size()) return "parameter " + name + " is held fixed without a value";
+    if (!(pb.held[j] >= 0) || !std::isfinite(pb.held[j]))
+      return "parameter " + name + " is held fixed at a value that is not a finite number >= 0";
+  }
+  return std::nullopt;
+}
+
+// Every check before any solve. The result carries the message, and the counts where
+// they are known.
+Result checked(const Problem& problem, const Options& options) {
+  Result r;
+  if (auto error = curve_error(problem)) r.message = *error;
+  else if (auto held = held_error(problem)) r.message = *held;
+  if (!r.message.empty()) return r;
+  for (const Curve& c : problem.curves) r.n += static_cast<int>(c.t.size());
+  r.p = make_layout(problem).nfree;
+  if (r.p == 0) r.message = "every parameter is held fixed: nothing to fit";
+  else if (r.n <= r.p) r.message = std::to_string(r.n) + " observations cannot determine " + std::to_string(r.p) + " parameters";
+  else if (!(options.level > 0 && options.level < 1)) r.message = "the level must lie between 0 and 1";
+  return r;
 }
 
 // AICc = n ln(RSS/n) + 2k + 2k(k+1)/(n-k-1) with k = p + 1: the free parameters and the
@@ -98,102 +125,99 @@ Interval linear_interval(double v, std::optional<double> se, double t, double re
   return iv;
 }
 
-// The quadratic model of the profile along c from the covariance at the optimum (s2 its
-// residual variance); none on a direction the data do not fix.
-void aim(ProfileSettings& ps, const Spread& sp, const Eigen::VectorXd& c, double s2) {
-  const double var = c.dot(sp.covariance * c);
-  ps.first_step = 0.1;
-  ps.curvature = 0;
-  ps.path.resize(0);
-  if (!(var > 0) || !(s2 > 0)) return;
-  ps.curvature = var / s2;
-  ps.path = sp.covariance * c / var;
-}
-
-}  // namespace
-
-Result analyse(const Problem& problem, const Options& options) {
-  Result r;
-  if (auto error = problem_error(problem)) {
-    r.message = *error;
-    return r;
-  }
-  const ModelInfo& model = *problem.model;
-  const Layout L = make_layout(problem, options.start);
-  for (int j = 0; j < L.np; ++j)
-    if (L.slot[j * L.ncurves] < 0 && !(L.value[j * L.ncurves] > 0) && !(j < static_cast<int>(options.start.size()))) {
-      r.message = "parameter " + model.parameters[j] + " is held fixed without a value";
-      return r;
-    }
-  const Objective f(problem, L);
-  r.n = f.NumResiduals();
-  r.p = L.nfree;
-  if (r.p == 0) {
-    r.message = "every parameter is held fixed: nothing to fit";
-    return r;
-  }
-  if (r.n <= r.p) {
-    r.message = std::to_string(r.n) + " observations cannot determine " + std::to_string(r.p) + " parameters";
-    return r;
-  }
-  if (!(options.level > 0 && options.level < 1)) {
-    r.message = "the level must lie between 0 and 1";
-    return r;
-  }
-
+// The optimum from the given start, the programs' result and the data's own starts,
+// whichever is best; the programs' result is kept in r. None where no start can be
+// evaluated.
+std::optional<Optimum> optimum(const Problem& problem, const Options& options, const Layout& L, const Objective& f,
+                               std::vector<Eigen::VectorXd>& starts, Result& r) {
   std::vector<std::vector<double>> given;
   if (!options.start.empty()) given.push_back(options.start);
   if (options.programs_result) {
     r.programs = programs_result(problem, options.start);
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
-  const std::vector<Eigen::VectorXd> starts = problem_starts(problem, L, given);
-  const Optimum opt = best_fit(f, starts, REFINED_STARTS);
-  if (opt.theta.size() != L.nfree || !std::isfinite(opt.summary.final_cost) || !opt.theta.allFinite()) {
-    r.message = "the objective could not be evaluated at any start";
-    return r;
-  }
+  starts = problem_starts(problem, L, given);
+  Optimum opt = best_fit(f, starts, REFINED_STARTS);
+  if (opt.theta.size() != L.nfree || !std::isfinite(opt.summary.final_cost) || !opt.theta.allFinite())
+    return std::nullopt;
   r.termination = termination_of(opt.summary.stop);
   if (r.termination == Termination::iteration_limit) r.message = "the optimiser stopped at its iteration limit";
   r.rss = opt.summary.final_cost;
   r.aicc = aicc(r.rss, r.n, r.p);
   if (r.programs && r.rss > 0) r.rss_excess_percent = 100 * (r.programs->rss - r.rss) / r.rss;
+  return opt;
+}
 
-  // Residuals, per-curve sums and the Jacobian at the optimum.
+// What the parameters' and the products' intervals are computed from: the spread at the
+// optimum, the thresholds and the profiles' settings.
+struct Neighbourhood {
+  Spread spread;
+  int dof = 0;
+  double s2 = 0;       // the residual variance
+  double t_level = 0;  // the profile threshold at the level
+  bool profiles = false;
+  ProfileSettings settings;
+  double t_lin = 0;      // the linearised intervals' multiple of the standard error
+  double reach_lin = 0;  // and how far they may reach in log-parameters
+};
+
+// The residuals and the Jacobian at the optimum: each curve's share of the sum of squares
+// (into r) and the spread, thresholds and settings of the intervals.
+Neighbourhood neighbourhood(const Problem& problem, const Options& options, const Objective& f, const Optimum& opt,
+                            const std::vector<Eigen::VectorXd>& starts, Result& r) {
   Eigen::VectorXd e(r.n);
   Eigen::MatrixXd J(r.n, r.p);
   f(opt.theta.data(), e.data(), J.data());
-  for (int k = 0; k < L.ncurves; ++k) {
+  for (std::size_t k = 0; k < problem.curves.size(); ++k) {
     const Curve& c = problem.curves[k];
-    const int b = f.curve_begin(k), m = f.curve_begin(k + 1) - b;
+    const int b = f.curve_begin(static_cast<int>(k)), m = f.curve_begin(static_cast<int>(k) + 1) - b;
     r.curves.push_back({c.label, m, e.segment(b, m).squaredNorm(), c.s0, c.second});
   }
-  const int dof = r.n - r.p;
-  const Spread sp = spread(J, r.rss / dof);
-  const double f1 = f_quantile(options.level, 1, dof);
-  const double t_level = r.rss * (1 + f1 / dof);
-  const bool profiles = options.profiles && r.rss > 0;
+  Neighbourhood nb;
+  nb.dof = r.n - r.p;
+  nb.s2 = r.rss / nb.dof;
+  nb.spread = spread(J, nb.s2);
+  const double f1 = f_quantile(options.level, 1, nb.dof);
+  nb.t_level = r.rss * (1 + f1 / nb.dof);
+  nb.profiles = options.profiles && r.rss > 0;
   const double t_crit =
-      profiles ? r.rss * (1 + static_cast<double>(r.p) / dof * f_quantile(options.level, r.p, dof)) : t_level;
-  ProfileSettings ps;
+      nb.profiles ? r.rss * (1 + static_cast<double>(r.p) / nb.dof * f_quantile(options.level, r.p, nb.dof))
+                  : nb.t_level;
+  ProfileSettings& ps = nb.settings;
   ps.rss = r.rss;
-  ps.thresholds = {t_level, t_crit};
+  ps.thresholds = {nb.t_level, t_crit};
   ps.reach = std::log(options.open_factor);
   ps.other_starts = starts;
-  ps.plateau = sp.singular_values.size() > 0 &&
-               !(sp.singular_values.minCoeff() >= PLATEAU * sp.singular_values.maxCoeff());
-
-  // Every parameter in the programs' order (a per-curve one once per curve), the fixed
-  // ones with their held values; the correlation follows the same order.
-  const double t_lin = std::sqrt(f1);
+  const Eigen::VectorXd& sv = nb.spread.singular_values;
+  ps.plateau = sv.size() > 0 && !(sv.minCoeff() >= PLATEAU * sv.maxCoeff());
+  nb.t_lin = std::sqrt(f1);
   // A fit exact to rounding has no noise to scale the linearised spread by: there only a
   // spread at rounding level is a determined parameter (flat data fit "exactly" as a rate
   // runs to 0 and a constant to infinity; their standard errors mean nothing).
   double sum_c2 = 0;
   for (const Curve& c : problem.curves)
     for (double v : c.c) sum_c2 += v * v;
-  const double reach_lin = r.rss <= EXACT_FIT * sum_c2 ? EXACT_SPREAD : ps.reach;
-  std::vector<int> slot_of;  // per entry of r.parameters: its free slot, or -1
+  nb.reach_lin = r.rss <= EXACT_FIT * sum_c2 ? EXACT_SPREAD : ps.reach;
+  return nb;
+}
+
+// The quadratic model of the profile along c from the covariance at the optimum; none on a
+// direction the data do not fix.
+ProfileAim aim_along(const Neighbourhood& nb, const Eigen::VectorXd& c) {
+  ProfileAim aim;
+  const double var = c.dot(nb.spread.covariance * c);
+  if (!(var > 0) || !(nb.s2 > 0)) return aim;
+  aim.curvature = var / nb.s2;
+  aim.path = nb.spread.covariance * c / var;
+  return aim;
+}
+
+// Every parameter in the programs' order (a per-curve one once per curve), the fixed ones
+// with their held values. Returns each entry's free slot, or -1 for a fixed one.
+std::vector<int> parameter_results(const Problem& problem, const Layout& L, const Objective& f, const Optimum& opt,
+                                   const Neighbourhood& nb, Result& r) {
+  const ModelInfo& model = *problem.model;
+  std::vector<int> slot_of;
   for (int j = 0, s = 0; j < L.np; ++j) {
     if (L.slot[j * L.ncurves] < 0) {
       ParameterResult pr;
@@ -210,53 +234,79 @@ Result analyse(const Problem& problem, const Options& options) {
       pr.name = L.names[s];
       pr.unit = model.units[j];
       pr.value = std::exp(opt.theta[s]);
-      if (sp.se[s]) pr.se = pr.value * *sp.se[s];
-      if (profiles) {
+      const std::optional<double>& se = nb.spread.se[s];
+      if (se) pr.se = pr.value * *se;
+      if (nb.profiles) {
         Eigen::VectorXd c = Eigen::VectorXd::Zero(L.nfree);
         c[s] = 1;
-        aim(ps, sp, c, r.rss / dof);
-        const ProfileEnds ends = profile(f, opt.theta, c, ps);
+        const ProfileEnds ends = profile(f, opt.theta, c, nb.settings, aim_along(nb, c));
         pr.profile = to_interval(ends.lower[0], ends.upper[0]);
         pr.profile_rsscrit = to_interval(ends.lower[1], ends.upper[1]);
       } else {
-        pr.profile = linear_interval(opt.theta[s], sp.se[s], t_lin, reach_lin);
+        pr.profile = linear_interval(opt.theta[s], se, nb.t_lin, nb.reach_lin);
       }
       pr.verdict = verdict_of(pr.profile);
       r.parameters.push_back(pr);
       slot_of.push_back(s);
     }
   }
+  return slot_of;
+}
+
+// In the order of the parameters' results; none where a parameter is fixed or has no
+// standard error.
+void correlations(const std::vector<int>& slot_of, const Spread& sp, Result& r) {
   const std::size_t np = r.parameters.size();
   r.correlation.assign(np, std::vector<std::optional<double>>(np));
   for (std::size_t a = 0; a < np; ++a)
     for (std::size_t b = 0; b < np; ++b)
       if (slot_of[a] >= 0 && slot_of[b] >= 0) r.correlation[a][b] = sp.correlation[slot_of[a]][slot_of[b]];
+}
 
-  // Where a parameter is not determined, the products that are.
+// Where a parameter is not determined, the products that are.
+void combinations(const Problem& problem, const Layout& L, const Objective& f, const Optimum& opt,
+                  const Neighbourhood& nb, Result& r) {
   bool all_determined = true;
   for (const ParameterResult& pr : r.parameters) all_determined = all_determined && (pr.fixed || pr.verdict == Verdict::determined);
-  if (!all_determined) {
-    std::vector<std::string> units;
-    for (int s = 0; s < L.nfree; ++s) units.push_back(model.units[L.free_param[s]]);
-    for (const Eigen::VectorXd& c : determined_products(sp, t_level - r.rss, units)) {
-      Combination comb;
-      comb.expression = product_expression(c, L.names);
-      comb.unit = product_unit(c, units);
-      comb.value = std::exp(c.dot(opt.theta));
-      if (profiles) {
-        ProfileSettings one = ps;
-        one.thresholds = {t_level};
-        aim(one, sp, c, r.rss / dof);
-        const ProfileEnds ends = profile(f, opt.theta, c, one);
-        comb.interval = to_interval(ends.lower[0], ends.upper[0]);
-      } else {
-        const double var = c.dot(sp.covariance * c);
-        comb.interval = linear_interval(c.dot(opt.theta), var > 0 ? std::optional(std::sqrt(var)) : std::nullopt,
-                                        t_lin, reach_lin);
-      }
-      r.combinations.push_back(comb);
+  if (all_determined) return;
+  std::vector<std::string> units;
+  for (int s = 0; s < L.nfree; ++s) units.push_back(problem.model->units[L.free_param[s]]);
+  ProfileSettings one = nb.settings;
+  one.thresholds = {nb.t_level};
+  for (const Eigen::VectorXd& c : determined_products(nb.spread, nb.t_level - r.rss, units)) {
+    Combination comb;
+    comb.expression = product_expression(c, L.names);
+    comb.unit = product_unit(c, units);
+    comb.value = std::exp(c.dot(opt.theta));
+    if (nb.profiles) {
+      const ProfileEnds ends = profile(f, opt.theta, c, one, aim_along(nb, c));
+      comb.interval = to_interval(ends.lower[0], ends.upper[0]);
+    } else {
+      const double var = c.dot(nb.spread.covariance * c);
+      comb.interval = linear_interval(c.dot(opt.theta), var > 0 ? std::optional(std::sqrt(var)) : std::nullopt,
+                                      nb.t_lin, nb.reach_lin);
     }
+    r.combinations.push_back(comb);
   }
+}
+
+}  // namespace
+
+Result analyse(const Problem& problem, const Options& options) {
+  Result r = checked(problem, options);
+  if (!r.message.empty()) return r;
+  const Layout L = make_layout(problem);
+  const Objective f(problem, L);
+  std::vector<Eigen::VectorXd> starts;
+  const std::optional<Optimum> opt = optimum(problem, options, L, f, starts, r);
+  if (!opt) {
+    r.message = "the objective could not be evaluated at any start";
+    return r;
+  }
+  const Neighbourhood nb = neighbourhood(problem, options, f, *opt, starts, r);
+  const std::vector<int> slot_of = parameter_results(problem, L, f, *opt, nb, r);
+  correlations(slot_of, nb.spread, r);
+  combinations(problem, L, f, *opt, nb, r);
   return r;
 }
 

@@ -14,7 +14,7 @@ inline constexpr double THETA_LIMIT = 600;
 
 }  // namespace
 
-Layout make_layout(const Problem& problem, const std::vector<double>& start) {
+Layout make_layout(const Problem& problem) {
   Layout L;
   L.model = problem.model;
   L.np = static_cast<int>(problem.model->parameters.size());
@@ -26,7 +26,7 @@ Layout make_layout(const Problem& problem, const std::vector<double>& start) {
     const bool shared = problem.shared.empty() || (j < static_cast<int>(problem.shared.size()) && problem.shared[j]);
     const std::string& name = problem.model->parameters[j];
     if (fixed) {
-      const double v = j < static_cast<int>(start.size()) ? std::fabs(start[j]) : 0.0;
+      const double v = j < static_cast<int>(problem.held.size()) ? problem.held[j] : 0.0;
       for (int k = 0; k < L.ncurves; ++k) L.value[j * L.ncurves + k] = v;
       continue;
     }

@@ -168,13 +168,13 @@ std::optional<double> crossing(Walker& w, const std::vector<Step>& path, std::si
 
 // Distances from the optimum at which to solve: just inside and just outside each
 // threshold's crossing as the quadratic model of the objective puts it, nearest first.
-std::vector<double> planned_distances(const ProfileSettings& s) {
+std::vector<double> planned_distances(const ProfileSettings& s, const ProfileAim& aim) {
   std::vector<double> plan;
-  if (!(s.curvature > 0)) return {s.first_step};
+  if (!(aim.curvature > 0)) return {aim.first_step};
   std::vector<double> T = s.thresholds;
   std::sort(T.begin(), T.end());
   for (double t : T) {
-    const double d = std::sqrt((t - s.rss) * s.curvature);
+    const double d = std::sqrt((t - s.rss) * aim.curvature);
     plan.push_back(0.92 * d);
     plan.push_back(1.08 * d);
   }
@@ -184,7 +184,7 @@ std::vector<double> planned_distances(const ProfileSettings& s) {
 }  // namespace
 
 ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
-                    const ProfileSettings& s) {
+                    const ProfileSettings& s, const ProfileAim& aim) {
   ProfileEnds ends;
   const std::size_t nt = s.thresholds.size();
   ends.lower.assign(nt, std::nullopt);
@@ -198,11 +198,11 @@ ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const 
   const double v_hat = c.dot(theta_hat);
   for (int side : {-1, 1}) {
     // The first step is warm-started along the path's tangent at the optimum.
-    Eigen::VectorXd along = s.path.size() == theta_hat.size() ? Eigen::VectorXd(theta_hat + s.path) : theta_hat;
+    Eigen::VectorXd along = aim.path.size() == theta_hat.size() ? Eigen::VectorXd(theta_hat + aim.path) : theta_hat;
     const double v_along = c.dot(along);
     std::vector<Step> steps{{v_hat, s.rss, w.start()}};
     if (v_along != v_hat) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along)});
-    const std::vector<double> plan = planned_distances(s);
+    const std::vector<double> plan = planned_distances(s, aim);
     std::size_t next = 0;
     double last = 0;
     while (true) {

@@ -42,7 +42,7 @@ std::optional<ProgramsResult> programs_result(const Problem& problem, const std:
   const int np = static_cast<int>(problem.model->parameters.size());
   if (c.t.empty() || c.t.size() > static_cast<std::size_t>(MAXOBS)) return std::nullopt;
   // The programs' guesses: the given start, else the first start the data suggest; a
-  // held parameter enters negative, as a data file marks it.
+  // held parameter enters at its held value negated, as a data file marks it.
   std::vector<double> guess = start;
   if (static_cast<int>(guess.size()) < np) {
     const auto derived = data_starts(*problem.model, c);
@@ -52,7 +52,8 @@ std::optional<ProgramsResult> programs_result(const Problem& problem, const std:
   Vector X{};
   for (int j = 0; j < np; ++j) {
     const bool fixed = j < static_cast<int>(problem.fixed.size()) && problem.fixed[j];
-    X[j] = fixed ? -std::fabs(guess[j]) : std::fabs(guess[j]);
+    const double held = j < static_cast<int>(problem.held.size()) ? problem.held[j] : std::fabs(guess[j]);
+    X[j] = fixed ? -held : std::fabs(guess[j]);
   }
   const auto fs = programs_data(c, problem.weighting);
   const SimplexResult sr = fit_model(problem.model->layout->model, *fs, X, SimplexOptions{});

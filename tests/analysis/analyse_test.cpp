@@ -65,6 +65,7 @@ TEST(Analyse, AFarOffStartStillReachesTheOptimum) {
 TEST(Analyse, FixedParameterStaysAtItsValue) {
   ka::Problem pb = single("fadriel", generated("fadriel", {20, 30, 5}, 100, 10, times(25, 40)));
   pb.fixed = {true, false, false};
+  pb.held = {20};
   ka::Options o = plain();
   o.start = {20, 10, 1};
   const ka::Result r = ka::analyse(pb, o);
@@ -78,6 +79,33 @@ TEST(Analyse, FixedParameterStaysAtItsValue) {
   EXPECT_FALSE(r.correlation[0][1]);
   EXPECT_NEAR(r.parameters[1].value / 30, 1.0, 1e-6);
   EXPECT_NEAR(r.parameters[2].value / 5, 1.0, 1e-6);
+}
+
+// The held value belongs to the problem: no start is needed beside it, and a held
+// parameter without a usable value is refused before any solve.
+TEST(Analyse, AHeldValueNeedsNoStartAndMustBeUsable) {
+  ka::Problem pb = single("fadriel", generated("fadriel", {20, 30, 5}, 100, 10, times(25, 40)));
+  pb.fixed = {true, false, false};
+  pb.held = {20};
+  const ka::Result r = ka::analyse(pb, ka::Options{});
+  ASSERT_EQ(r.termination, ka::Termination::converged) << r.message;
+  EXPECT_EQ(r.parameters[0].value, 20);
+  // The programs' simplex starts from it (its moves let a held value drift a little).
+  ASSERT_TRUE(r.programs);
+  EXPECT_NEAR(r.programs->parameters[0], 20, 1e-3);
+  EXPECT_NEAR(r.parameters[1].value / 30, 1.0, 1e-6);
+  const std::pair<std::vector<double>, const char*> refused[] = {
+      {{}, "parameter KC is held fixed without a value"},
+      {{NAN}, "parameter KC is held fixed at a value that is not a finite number >= 0"},
+      {{-20}, "parameter KC is held fixed at a value that is not a finite number >= 0"},
+  };
+  for (const auto& [held, message] : refused) {
+    pb.held = held;
+    const ka::Result bad = ka::analyse(pb, ka::Options{});
+    EXPECT_EQ(bad.termination, ka::Termination::failed);
+    EXPECT_EQ(bad.message, message);
+    EXPECT_FALSE(bad.programs);
+  }
 }
 
 TEST(Analyse, BadDataFailsWithAMessageAndNoNaN) {

@@ -31,7 +31,7 @@ double programs_error(const ka::Curve& c, const std::vector<double>& p, bool wei
 }
 
 double companion(const ka::Problem& pb, const std::vector<double>& p) {
-  const ka::Layout L = ka::make_layout(pb, p);
+  const ka::Layout L = ka::make_layout(pb);
   const ka::Objective f(pb, L);
   const Eigen::VectorXd theta = ka::to_theta(L, {p});
   return f.value(theta.data());

@@ -13,7 +13,7 @@ using ka::testing::times;
 
 TEST(Race, AStartInTheLeadersValleyIsGivenUpAndTheOptimumIsTheLeaders) {
   const ka::Problem pb = single("solkar", generated("solkar", {30, 5}, 100, 0, times(30, 25), 1.0, 7));
-  const ka::Layout L = ka::make_layout(pb, {});
+  const ka::Layout L = ka::make_layout(pb);
   const ka::Objective f(pb, L);
   const Eigen::Vector2d optimum = ka::best_fit(f, {Eigen::Vector2d(std::log(30), std::log(5))}, 1).theta;
   // Both starts lie in the one valley of this curve, the second farther down it.

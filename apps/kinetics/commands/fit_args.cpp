@@ -164,7 +164,10 @@ Assembly assemble(const FitArgs& args, std::vector<LoadedCurve> curves, std::vec
   for (const LoadedCurve& c : curves) {
     if (c.start.empty()) continue;
     a.options.start = c.start;
-    if (std::find(c.fixed.begin(), c.fixed.end(), true) != c.fixed.end()) a.problem.fixed = c.fixed;
+    if (std::find(c.fixed.begin(), c.fixed.end(), true) != c.fixed.end()) {
+      a.problem.fixed = c.fixed;
+      a.problem.held = c.start;
+    }
     break;
   }
   a.options.level = args.level;

@@ -84,8 +84,11 @@ struct Problem {
   std::vector<Curve> curves;
   // Per model parameter: common to all curves (true) or fitted per curve. Empty: all shared.
   std::vector<bool> shared;
-  // Per model parameter: held at its start value (a negative guess in a data file). Empty: none.
+  // Per model parameter: held at its value in `held` (a negative guess in a data file). Empty: none.
   std::vector<bool> fixed;
+  // Per model parameter: the value a fixed one is held at (finite, >= 0); needed for every
+  // fixed parameter, unused for the others.
+  std::vector<double> held;
   Weighting weighting = Weighting::none;
 };
 
@@ -93,8 +96,8 @@ struct Options {
   double level = 0.95;
   // Start values per model parameter (programs' order), e.g. a data file's guesses or
   // --start; empty: derived from the data. They are the programs' guesses for their
-  // simplex and the held values of fixed parameters; the optimum is sought from them, from
-  // the programs' result and from starts derived from the data, whichever is best.
+  // simplex; the optimum is sought from them, from the programs' result and from starts
+  // derived from the data, whichever is best.
   std::vector<double> start;
   bool programs_result = true;  // run the programs' simplex first (ER, MAXCNT as they do)
   // Profile-likelihood intervals (the costly part). Without them the intervals and

@@ -29,9 +29,9 @@ struct Layout {
   std::vector<std::string> names;  // per free slot: "KS", or "KS[label]"
 };
 
-// Shared parameters take one slot, the others one per curve; fixed ones none. start
-// gives the fixed values (and is otherwise unused).
-Layout make_layout(const Problem& problem, const std::vector<double>& start);
+// Shared parameters take one slot, the others one per curve; fixed ones none, at their
+// held values.
+Layout make_layout(const Problem& problem);
 
 // The natural parameters of curve k from theta (and the fixed values).
 void curve_parameters(const Layout& layout, const double* theta, int k, double* p);

@@ -42,14 +42,10 @@ struct ProfileEnds {
   std::vector<std::optional<double>> lower, upper;  // per threshold
 };
 
+// What the profiles of one analysis share.
 struct ProfileSettings {
   double rss = 0;                   // at the optimum
   std::vector<double> thresholds;   // each above rss
-  double first_step = 0.1;          // a first step in v, where the curvature is unknown
-  // The quadratic model at the optimum: g(v) - rss = (v - v_hat)^2 / curvature, and the
-  // tangent of the profile's path, d theta / d v (empty when unknown).
-  double curvature = 0;
-  Eigen::VectorXd path;
   double reach = 9.21;              // how far v is followed each way (ln of open_factor)
   // Where some parameter lies on a plateau (the objective does not feel it at the
   // optimum), the log-parameters tried where a warm start fails.
@@ -57,7 +53,16 @@ struct ProfileSettings {
   std::vector<Eigen::VectorXd> other_starts;
 };
 
+// What is known of one direction's profile before it is followed: the quadratic model at
+// the optimum, g(v) - rss = (v - v_hat)^2 / curvature, and the tangent of the profile's
+// path, d theta / d v (empty when unknown).
+struct ProfileAim {
+  double first_step = 0.1;  // a first step in v, where the curvature is unknown
+  double curvature = 0;
+  Eigen::VectorXd path;
+};
+
 ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
-                    const ProfileSettings& settings);
+                    const ProfileSettings& settings, const ProfileAim& aim);
 
 }  // namespace kin::analysis
