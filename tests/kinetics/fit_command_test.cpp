@@ -308,7 +308,7 @@ TEST(FitReport, ShowsTheProgramsResultAndWhereS0CameFrom) {
   CommandResult run = run_command("kinetics", {"fit", "--model", "solkar", "--report", "r.txt", "c.csv"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("r.txt"), run.out);
-  EXPECT_NE(run.out.find("S0 = 100 from the first row (line 3), time 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("S0 = 100 mg/L from the first row (line 3), time 0"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("SOLKAR's own simplex: KS = "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("% above the optimum"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("95% profile"), std::string::npos) << run.out;

@@ -46,10 +46,11 @@ std::vector<BatchCurve> read_file(const std::string& file, const InputOptions& i
 
 }  // namespace
 
-std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files, const InputOptions& input,
+std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files,
+                                          const std::map<std::string, InputOptions>& input,
                                           const analysis::ModelInfo& model, int jobs) {
   std::vector<std::vector<BatchCurve>> per_file(files.size());
-  parallel_curves(files.size(), jobs, [&](size_t i) { per_file[i] = read_file(files[i], input, model); });
+  parallel_curves(files.size(), jobs, [&](size_t i) { per_file[i] = read_file(files[i], input.at(files[i]), model); });
   std::vector<BatchCurve> curves;
   for (std::vector<BatchCurve>& v : per_file)
     for (BatchCurve& c : v) curves.push_back(std::move(c));
@@ -65,6 +66,7 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
     return out;
   }
   const int n = static_cast<int>(curve.loaded->curve.t.size());
+  out.units = units_of(settings.fit, {*curve.loaded}, {curve.source.file});
   try {
     Assembly a = assemble(settings.fit, {*curve.loaded}, {curve.source.file}, &model);
     a.options.profiles = settings.profiles;
@@ -73,7 +75,7 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
     // sixth of the cost.
     a.options.programs_result = false;
     analysis::Result result = analysis::analyse(a.problem, a.options);
-    out.row = result_row(curve.source, model, result);
+    out.row = result_row(curve.source, model, result_in(result, model, a.units));
     out.failed = result.termination != analysis::Termination::converged;
     out.result = std::move(result);
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // A batch's curves: every file read into its curves, or into one error when it cannot be,
 // and each curve fitted on its own into its summary row.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct BatchCurve {
 // The curves of the files, in the files' order and each file's column order. Reads on
 // `jobs` threads; a file that cannot be read (or is not data for `model`) is one entry
 // with its error.
-std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files, const InputOptions& input,
+std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files,
+                                          const std::map<std::string, InputOptions>& input,
                                           const analysis::ModelInfo& model, int jobs);
 
 // How every curve of a batch is fitted: as `kinetics fit` fits it alone.
@@ -33,7 +35,8 @@ struct BatchFitSettings {
 struct FittedCurve {
   std::string row;
   bool failed = false;
-  std::optional<analysis::Result> result;  // for the pictures
+  std::optional<analysis::Result> result;  // for the pictures, in the programs' units
+  DataUnits units;                         // what the row is written in
 };
 
 FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& model,

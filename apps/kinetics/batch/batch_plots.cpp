@@ -83,7 +83,7 @@ void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& cu
     if (curves[i].loaded && !InterruptGuard::requested()) {
       name = picture_name(i, curves[i].source);
       PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
-      Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, false);
+      Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, {fitted[i]->units});
       write_output(dir + "/" + name, render_figure(figure, PlotFormat::png, 720, 512), "picture");
     }
     pictures.push_back(name);

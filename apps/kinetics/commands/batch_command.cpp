@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@
 #include "batch/batch_plots.hpp"
 #include "batch/batch_run.hpp"
 #include "commands/exit_status.hpp"
+#include "input/curve_conditions.hpp"
 #include "output/output_file.hpp"
 
 namespace kin::cli {
@@ -85,6 +87,26 @@ BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::Mode
   return out;
 }
 
+// The options each file is read with: the conditions of the argument it came from (a
+// folder's are each of its files'), and its share of the --s0/--x0/--ci lists, counted
+// over every file of every slice so that a slice reads its files as the whole batch would.
+std::map<std::string, InputOptions> options_by_file(const std::vector<std::string>& all,
+                                                    const std::vector<FileArgument>& arguments,
+                                                    const InputOptions& input) {
+  std::vector<FileArgument> files;
+  for (const std::string& path : all) {
+    FileArgument f;
+    f.path = path;
+    for (const FileArgument& a : arguments)
+      if (path == a.path || path.rfind(a.path + "/", 0) == 0) f.s0 = a.s0, f.x0 = a.x0, f.ci = a.ci;
+    files.push_back(f);
+  }
+  const std::vector<InputOptions> per_file = options_per_file(files, input);
+  std::map<std::string, InputOptions> out;
+  for (size_t i = 0; i < all.size(); ++i) out.emplace(all[i], per_file[i]);
+  return out;
+}
+
 void run_batch(BatchArgs& a) {
   const analysis::ModelInfo* model = analysis::find_model(a.fit.input.model);
   if (a.fit.input.model.empty()) stop(EXIT_BAD_INPUT, "--model is required (kinetics models lists them)");
@@ -98,8 +120,15 @@ void run_batch(BatchArgs& a) {
     stop(EXIT_BAD_INPUT, e.what());
   }
   check_writable(a);
-  const std::vector<std::string> all = expand_inputs(a.inputs, a.out == "-" ? "" : a.out);
+  std::vector<FileArgument> arguments;
+  std::vector<std::string> paths;
+  for (const std::string& input : a.inputs) {
+    arguments.push_back(file_argument(input));
+    paths.push_back(arguments.back().path);
+  }
+  const std::vector<std::string> all = expand_inputs(paths, a.out == "-" ? "" : a.out);
   if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
+  const std::map<std::string, InputOptions> options = options_by_file(all, arguments, a.fit.input);
   const std::vector<std::string> files = shard_files(all, shard);
   if (files.empty()) {
     // More slices than files: this slice is empty, and the merge expects its part.
@@ -109,7 +138,7 @@ void run_batch(BatchArgs& a) {
   }
 
   InterruptGuard interrupts;
-  const std::vector<BatchCurve> curves = read_batch_curves(files, a.fit.input, *model, a.jobs);
+  const std::vector<BatchCurve> curves = read_batch_curves(files, options, *model, a.jobs);
   size_t readable = 0;
   for (const BatchCurve& c : curves) readable += c.loaded ? 1 : 0;
   if (readable == 0 && !InterruptGuard::requested()) {

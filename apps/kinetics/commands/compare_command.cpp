@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands/compare_models.hpp"
+#include "input/curve_conditions.hpp"
 #include "commands/exit_status.hpp"
 #include "output/output_file.hpp"
 #include "output/result_json.hpp"
@@ -120,14 +121,9 @@ std::string report_text(const Comparison& c, const std::vector<Skipped>& skipped
 }
 
 void run_compare(const CompareCommand& command) {
-  std::vector<LoadedCurve> curves;
-  std::vector<std::string> files;
-  for (const std::string& file : command.files) {
-    for (LoadedCurve& c : load_curves(file, command.args.input)) {
-      curves.push_back(std::move(c));
-      files.push_back(file);
-    }
-  }
+  FileCurves loaded = load_files(command.files, command.args.input);
+  std::vector<LoadedCurve> curves = std::move(loaded.curves);
+  std::vector<std::string> files = std::move(loaded.files);
   if (curves.empty()) throw InputError(command.files.front(), 0, 0, "no curve to compare");
   const ComparedCurves compared = compare_curves(command.args, std::move(curves), std::move(files), command.models);
   const Assembly& first = compared.comparison.models.front().assembly;

@@ -1,5 +1,6 @@
 #include "commands/fit_args.hpp"
 #include "kinetics/records/text_case.hpp"
+#include "input/curve_conditions.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -118,6 +119,10 @@ void add_fit_options(CLI::App& app, FitArgs& args) {
             return v > 0 && v < 1 ? "" : "must lie strictly between 0 and 1";
           },
           "in (0,1)"));
+  app.add_option("--rate-time", args.rate_time,
+                 "the time unit rates are given per: s, min, h or d (default: the data's; hours for a program's "
+                 "data file)")
+      ->check(CLI::IsMember({"s", "min", "h", "d"}, CLI::ignore_case));
   app.add_option("--share", args.share,
                  "parameters common to all curves of a joint fit: all, or names such as KS,Umax (default all)");
 }
@@ -175,21 +180,42 @@ Assembly assemble(const FitArgs& args, std::vector<LoadedCurve> curves, std::vec
   a.options.programs_result = curves.size() == 1;
   for (const LoadedCurve& c : curves) a.problem.curves.push_back(c.curve);
   check_enough_observations(a.problem, files);
+  a.units = units_of(args, curves, files);
   a.curves = std::move(curves);
   a.files = std::move(files);
   return a;
 }
 
-Assembly assemble_files(const FitArgs& args, const std::vector<std::string>& files) {
-  std::vector<LoadedCurve> curves;
-  std::vector<std::string> names;
-  for (const std::string& file : files) {
-    for (LoadedCurve& c : load_curves(file, args.input)) {
-      curves.push_back(std::move(c));
-      names.push_back(file);
+DataUnits units_of(const FitArgs& args, const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files) {
+  DataUnits units;
+  if (!args.input.conc_unit.empty()) {
+    units.conc = args.input.conc_unit;
+  } else {
+    size_t named = curves.size();
+    for (size_t i = 0; i < curves.size(); ++i) {
+      if (curves[i].conc_unit.empty()) continue;
+      if (named < curves.size() && curves[i].conc_unit != curves[named].conc_unit)
+        throw InputError(files[i], 0, 0,
+                         fmt::format("gives concentrations in {}, but {} in {}: give --conc-unit for them all",
+                                     curves[i].conc_unit, files[named], curves[named].conc_unit));
+      if (named == curves.size()) named = i;
     }
+    if (named < curves.size()) units.conc = curves[named].conc_unit;
   }
-  return assemble(args, std::move(curves), std::move(names));
+  if (std::optional<TimeUnit> t = parse_time_unit(args.rate_time)) {
+    units.time = *t;
+  } else if (!curves.empty()) {
+    auto unit = [](const LoadedCurve& c) { return c.programs_file ? TimeUnit::h : c.time_unit; };
+    units.time = unit(curves.front());
+    for (const LoadedCurve& c : curves)
+      if (unit(c) != units.time) units.time = TimeUnit::h;
+  }
+  return units;
+}
+
+Assembly assemble_files(const FitArgs& args, const std::vector<std::string>& files) {
+  FileCurves loaded = load_files(files, args.input);
+  return assemble(args, std::move(loaded.curves), std::move(loaded.files));
 }
 
 }  // namespace kin::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/input.hpp"
+#include "output/data_units.hpp"
 #include "kinetics/analysis.hpp"
 
 namespace CLI {
@@ -20,6 +21,7 @@ struct FitArgs {
   std::string weight;         // --weight none|bisquare; empty: what the data file says
   double level = 0.95;        // --level, in (0, 1)
   std::string share = "all";  // --share NAMES|all: the parameters common to all curves
+  std::string rate_time;      // --rate-time s|min|h|d; empty: the data's time unit
 };
 
 // Adds the input options and --weight, --level and --share to a subcommand.
@@ -31,7 +33,13 @@ struct Assembly {
   analysis::Options options;
   std::vector<LoadedCurve> curves;
   std::vector<std::string> files;  // the file of each curve
+  DataUnits units;                 // what the results are shown in
 };
+
+// The units of a fit's results: --conc-unit or the curves' own, rates per --rate-time or
+// per the curves' time unit (hours for the programs' data files, and where the curves'
+// units differ). Curves naming different concentration units are an error.
+DataUnits units_of(const FitArgs& args, const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files);
 
 // Reads every file (a file with several concentration columns gives several curves) and
 // assembles one problem. Throws InputError.

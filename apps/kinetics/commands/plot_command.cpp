@@ -20,6 +20,7 @@ struct PlotArgs {
   std::string out;
   std::string from_report, compare_report;
   bool log_y = false;
+  bool y_from_zero = false;
 };
 
 [[noreturn]] void stop(int status, const std::string& message) {
@@ -49,7 +50,7 @@ int run_plot(const PlotArgs& a) {
   if (a.from_report.empty()) result = analysis::analyse(assembly.problem, assembly.options);
   PlotSources sources{result ? &*result : nullptr, report ? &*report : nullptr,
                       std::filesystem::path(report_path).filename().string()};
-  const Figure figure = fit_figure(model, assembly.problem.curves, sources, a.log_y);
+  const Figure figure = fit_figure(model, assembly.problem.curves, sources, {assembly.units, a.log_y, a.y_from_zero});
   write_output(out, render_figure(figure, *format), "plot file");
   if (result && result->termination != analysis::Termination::converged) {
     std::fprintf(stderr, "kinetics plot: the fit stopped before its optimum (%s); the picture shows where\n",
@@ -70,6 +71,9 @@ void register_plot(CLI::App& app) {
   sub->add_option("--from-report", args->from_report, "draw the curve of a program's report file instead of the fit");
   sub->add_option("--compare-report", args->compare_report, "draw a program's report curve beside the fit");
   sub->add_flag("--log-y", args->log_y, "a logarithmic concentration axis");
+  sub->add_flag("--y-from-zero", args->y_from_zero,
+                "the concentration axis from 0 (default: the data's range with a margin, so a curve of low "
+                "conversion shows its shape)");
   sub->callback([args] {
     int status = EXIT_DONE;
     try {

@@ -109,6 +109,7 @@ struct Settings {
   std::string s0_source;
   int s0_line = 0;
   std::optional<TimeUnit> unit;
+  std::string conc_unit;
   const analysis::ModelInfo* model = nullptr;
   std::vector<double> start;
   std::optional<analysis::Weighting> weighting;
@@ -134,6 +135,13 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
       s.unit = parse_time_unit(u->value);
       if (!s.unit)
         throw InputError(path, u->line, 0, "\"" + u->value + "\" is not a time unit of the programs (s, min, h, d)");
+    }
+  s.conc_unit = options.conc_unit;
+  if (s.conc_unit.empty())
+    if (const CsvSetting* u = setting(table, "conc-unit")) {
+      if (std::string problem = unit_label_problem(u->value); !problem.empty())
+        throw InputError(path, u->line, 0, "conc-unit \"" + u->value + "\" is " + problem);
+      s.conc_unit = u->value;
     }
   if (options.s0) {
     s.s0 = options.s0;
@@ -190,6 +198,16 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     raw.x0 = settings.x0;
     raw.ci = settings.ci;
     raw.unit = settings.unit;
+    raw.conc_unit = settings.conc_unit;
+    // A list on the command line gives each column its own value.
+    const size_t curve = k - 1;
+    if (curve < options.s0_each.size()) {
+      raw.s0 = options.s0_each[curve];
+      raw.s0_source = "--s0";
+      raw.s0_line = 0;
+    }
+    if (curve < options.x0_each.size()) raw.x0 = options.x0_each[curve];
+    if (curve < options.ci_each.size()) raw.ci = options.ci_each[curve];
     raw.model = settings.model;
     raw.start = settings.start;
     raw.weighting = settings.weighting;

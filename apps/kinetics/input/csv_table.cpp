@@ -82,7 +82,7 @@ bool setting_of(std::string_view text, std::string& key, std::string& value) {
   value = std::string(trim(text.substr(eq + 1)));
   if (value.empty()) return false;
   if (key == "s0" || key == "x0" || key == "ci") return read_number(value).has_value();
-  return key == "time-unit" || key == "weighting" || key == "start" || key == "model";
+  return key == "time-unit" || key == "conc-unit" || key == "weighting" || key == "start" || key == "model";
 }
 
 void add_setting(CsvTable& table, const std::string& path, int line, std::string key, std::string value) {

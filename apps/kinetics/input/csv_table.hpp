@@ -23,7 +23,7 @@ struct CsvRow {
 
 struct CsvTable {
   // Comment lines whose whole text is "KEY = VALUE" for one of the known keys, by the
-  // key in lower case: s0, x0, ci, time-unit, weighting, start, model.
+  // key in lower case: s0, x0, ci, time-unit, conc-unit, weighting, start, model.
   std::map<std::string, CsvSetting> settings;
   std::vector<std::string> header;  // empty when the first row holds numbers
   int header_line = 0;

@@ -55,13 +55,19 @@ std::vector<LoadedCurve> load_data_file_curve(const std::string& path, const Inp
   raw.label = path;
   raw.model = &model;
   raw.unit = options.time_unit.empty() ? data_set_unit(set, path) : unit_of_option(options.time_unit);
-  raw.s0 = options.s0 ? *options.s0 : set.s0;
-  raw.s0_source = options.s0 ? "--s0" : "the data file (record 2)";
-  raw.s0_line = options.s0 ? 0 : 2;
+  raw.programs_file = true;
+  raw.conc_unit = options.conc_unit;
+  // A list on the command line gives this file's one curve its first value.
+  const std::optional<double> s0 = options.s0_each.empty() ? options.s0 : options.s0_each.front();
+  raw.s0 = s0 ? *s0 : set.s0;
+  raw.s0_source = s0 ? "--s0" : "the data file (record 2)";
+  raw.s0_line = s0 ? 0 : 2;
   if (program.second == "X0") raw.x0 = set.second;
   if (program.second == "CI") raw.ci = set.second;
   if (options.x0) raw.x0 = options.x0;
   if (options.ci) raw.ci = options.ci;
+  if (!options.x0_each.empty()) raw.x0 = options.x0_each.front();
+  if (!options.ci_each.empty()) raw.ci = options.ci_each.front();
   raw.weighting = asks_bisquare(layout_of(*set.program), set.weight_letter) ? analysis::Weighting::bisquare
                                                                                          : analysis::Weighting::none;
   // The file's guesses are the start values of its own program's parameters only.

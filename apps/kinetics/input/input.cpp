@@ -22,6 +22,28 @@ std::string where_of(const std::string& file, int line, int column) {
 
 }  // namespace
 
+std::vector<double> number_list(const std::string& text, const std::string& option) {
+  std::vector<double> values;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t comma = std::min(text.find(',', pos), text.size());
+    const std::string item(trim_view(std::string_view(text).substr(pos, comma - pos)));
+    pos = comma + 1;
+    std::optional<double> v = read_number(item);
+    if (!v) throw CLI::ValidationError(option, "\"" + item + "\" is not a finite number");
+    values.push_back(*v);
+  }
+  return values;
+}
+
+std::string unit_label_problem(const std::string& text) {
+  if (trim_view(text).empty()) return "an empty unit";
+  if (text.size() > 24) return "a unit of more than 24 characters";
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f || c == ',' || c == '"') return "a unit without commas, quotes or control characters";
+  return "";
+}
+
 InputError::InputError(std::string file, int line, int column, const std::string& message)
     : std::runtime_error(where_of(file, line, column) + ": " + message),
       file_(std::move(file)),
@@ -78,19 +100,30 @@ void add_input_options(CLI::App& app, InputOptions& o) {
   app.add_option("--columns", o.columns,
                  "TIME,CONC[,C2...]: columns of a CSV by header name or 1-based number (default: the first two); "
                  "several concentration columns give one curve each");
-  // A concentration is a finite number; "nan" or "inf" is refused where it is typed.
-  auto concentration = [&app](const char* name, std::optional<double>& target, const char* help) {
-    app.add_option_function<double>(
+  // A concentration is a finite number; "nan" or "inf" is refused where it is typed. A
+  // list gives one value per curve, in the order of the files and their columns.
+  auto concentration = [&app](const char* name, std::optional<double>& one, std::vector<double>& each,
+                              const char* help) {
+    app.add_option_function<std::string>(
         name,
-        [name, &target](const double& v) {
-          if (!std::isfinite(v)) throw CLI::ValidationError(name, "not a finite number");
-          target = v;
+        [name, &one, &each](const std::string& text) {
+          std::vector<double> values = number_list(text, name);
+          one.reset();
+          each.clear();
+          if (values.size() == 1) one = values.front();
+          else each = std::move(values);
         },
         help);
   };
-  concentration("--s0", o.s0, "initial substrate concentration (default: the file's, or a first row at time 0)");
-  concentration("--x0", o.x0, "initial microbial concentration (varso, brelkan)");
-  concentration("--ci", o.ci, "inhibitor concentration (querval, fadriel)");
+  concentration("--s0", o.s0, o.s0_each,
+                "initial substrate concentration, or V1,V2,... one per curve (default: the file's, or a first row "
+                "at time 0)");
+  concentration("--x0", o.x0, o.x0_each, "initial microbial concentration (varso, brelkan), or one per curve");
+  concentration("--ci", o.ci, o.ci_each, "inhibitor concentration (querval, fadriel), or one per curve: --ci 0,0.0269");
+  app.add_option("--conc-unit", o.conc_unit,
+                 "the data's concentration unit, e.g. umol/L or mM, for every label (default: a line \"# conc-unit "
+                 "= U\", else the programs' mg/L)")
+      ->check(CLI::Validator([](std::string& text) { return unit_label_problem(text); }, "TEXT"));
   app.add_option("--time-unit", o.time_unit, "unit of the times in a CSV: s, min, h or d");
   app.add_option("--start", o.start,
                  "start values NAME=V,... in the programs' units (a negative value holds the parameter fixed)");

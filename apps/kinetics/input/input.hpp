@@ -47,7 +47,16 @@ struct InputOptions {
   std::optional<double> s0 = {}, x0 = {}, ci = {};
   std::string time_unit = {};  // --time-unit s|min|h|d
   std::string start = {};      // --start NAME=V,... (a negative value holds the parameter fixed)
+  std::string conc_unit = {};  // --conc-unit TEXT: the data's concentration unit, a label
+  // One value per curve of this file, in column order, where --s0, --x0 or --ci give a
+  // list (they stand for s0, x0, ci); empty otherwise.
+  std::vector<double> s0_each = {}, x0_each = {}, ci_each = {};
 };
+
+// "V1,V2,..." as finite numbers; a CLI::ValidationError naming `option` otherwise.
+std::vector<double> number_list(const std::string& text, const std::string& option);
+// Why a concentration unit cannot label the results ("" when it can).
+std::string unit_label_problem(const std::string& text);
 
 // Adds --model, --columns, --s0, --x0, --ci, --time-unit and --start to a subcommand.
 void add_input_options(CLI::App& app, InputOptions& options);
@@ -61,6 +70,8 @@ struct LoadedCurve {
   std::vector<bool> fixed;
   std::optional<analysis::Weighting> weighting;  // what a data file (or "# weighting =") states
   TimeUnit time_unit = TimeUnit::h;
+  bool programs_file = false;  // one of the programs' data files: its rates stay per hour
+  std::string conc_unit;       // as --conc-unit or "# conc-unit =" names it; empty: none
   std::optional<double> x0, ci;  // as the options or the file give them
   std::string s0_source;  // "--s0", "line 3 (# s0 = ...)", "row 1 (line 4), time 0", ...
   // Every observation as the file gives it, time in time_unit, with its line: the rows

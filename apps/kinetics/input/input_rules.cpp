@@ -85,8 +85,8 @@ void check_second_options(const InputOptions& options, const analysis::ModelInfo
     const std::string has = model.second.empty() ? "has no second concentration" : "takes " + std::string(model.second);
     throw InputError(option, 0, 0, std::string(model.name) + " has no " + what + " (it " + has + ")");
   };
-  if (options.x0 && model.second != "X0") refuse("--x0", "X0");
-  if (options.ci && model.second != "CI") refuse("--ci", "CI");
+  if ((options.x0 || !options.x0_each.empty()) && model.second != "X0") refuse("--x0", "X0");
+  if ((options.ci || !options.ci_each.empty()) && model.second != "CI") refuse("--ci", "CI");
 }
 
 LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
@@ -118,6 +118,8 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
   loaded.curve.s0 = *raw.s0;
   loaded.s0_source = raw.s0_source;
   loaded.time_unit = *raw.unit;
+  loaded.programs_file = raw.programs_file;
+  loaded.conc_unit = raw.conc_unit;
   loaded.weighting = raw.weighting;
   loaded.x0 = raw.x0;
   loaded.ci = raw.ci;

@@ -32,6 +32,8 @@ struct RawCurve {
   int s0_line = 0;  // the line that gave S0, for errors about it
   std::optional<double> x0, ci;
   std::optional<TimeUnit> unit;
+  bool programs_file = false;
+  std::string conc_unit;
   const analysis::ModelInfo* model = nullptr;
   std::vector<double> start;  // as given: negative where fixed; empty when none
   std::optional<analysis::Weighting> weighting;

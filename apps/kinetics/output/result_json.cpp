@@ -1,6 +1,10 @@
 #include "output/result_json.hpp"
 
 #include <cmath>
+#include <stdexcept>
+
+#include "output/data_units.hpp"
+#include "plot/plot_build.hpp"
 
 namespace kin::cli {
 namespace {
@@ -56,13 +60,43 @@ json combination_json(const analysis::Combination& c) {
           {"upper", number(c.interval.upper)}};
 }
 
-json curve_json(const analysis::CurveResult& c, size_t index, const Assembly& assembly) {
+json numbers(const std::vector<double>& values) {
+  json a = json::array();
+  for (double v : values) a.push_back(number(v));
+  return a;
+}
+
+// The observations a curve was fitted to, times in the data's unit, with the optimum's
+// values there and the residuals (observation minus model); null where the fit has no
+// parameters to compute them from.
+void add_observations(json& j, const analysis::Result& fitted, const analysis::Curve& curve, const Assembly& assembly) {
+  const analysis::ModelInfo& model = *assembly.problem.model;
+  std::vector<double> t;
+  for (double hours : curve.t) t.push_back(time_in(hours, assembly.units));
+  j["observations"] = {{"time", numbers(t)}, {"concentration", numbers(curve.c)}};
+  std::vector<double> parameters;
+  try {
+    parameters = curve_parameters(fitted, model, curve.label);
+  } catch (const std::runtime_error&) {
+    j["fitted"] = nullptr;
+    j["residuals"] = nullptr;
+    return;
+  }
+  const std::vector<double> at = analysis::concentrations(model, parameters, curve.s0, curve.second, curve.t);
+  std::vector<double> residuals;
+  for (size_t k = 0; k < at.size() && k < curve.c.size(); ++k) residuals.push_back(curve.c[k] - at[k]);
+  j["fitted"] = numbers(at);
+  j["residuals"] = numbers(residuals);
+}
+
+json curve_json(const analysis::CurveResult& c, size_t index, const Assembly& assembly, const analysis::Result& fitted) {
   const analysis::ModelInfo& model = *assembly.problem.model;
   json j = {{"label", c.label}, {"n", c.n}, {"rss", number(c.rss)}, {"s0", number(c.s0)}};
   if (index < assembly.files.size()) j["file"] = assembly.files[index];
   if (index < assembly.curves.size()) j["s0_source"] = assembly.curves[index].s0_source;
   if (model.second == "X0") j["x0"] = number(c.second);
   if (model.second == "CI") j["ci"] = number(c.second);
+  if (index < assembly.problem.curves.size()) add_observations(j, fitted, assembly.problem.curves[index], assembly);
   return j;
 }
 
@@ -77,11 +111,14 @@ std::string files_text(const Assembly& assembly) {
   return text;
 }
 
-nlohmann::ordered_json to_json(const analysis::Result& result, const Assembly& assembly) {
+nlohmann::ordered_json to_json(const analysis::Result& fitted, const Assembly& assembly) {
   const analysis::ModelInfo& model = *assembly.problem.model;
+  const analysis::Result result = result_in(fitted, model, assembly.units);
   json j;
   j["model"] = std::string(model.name);
   j["file"] = files_text(assembly);
+  j["conc_unit"] = assembly.units.conc;
+  j["time_unit"] = std::string(to_string(assembly.units.time));
   j["n"] = result.n;
   j["p"] = result.p;
   j["weighting"] = assembly.problem.weighting == analysis::Weighting::bisquare ? "bisquare" : "none";
@@ -98,7 +135,7 @@ nlohmann::ordered_json to_json(const analysis::Result& result, const Assembly& a
   j["combinations"] = json::array();
   for (const auto& c : result.combinations) j["combinations"].push_back(combination_json(c));
   j["curves"] = json::array();
-  for (size_t i = 0; i < result.curves.size(); ++i) j["curves"].push_back(curve_json(result.curves[i], i, assembly));
+  for (size_t i = 0; i < result.curves.size(); ++i) j["curves"].push_back(curve_json(result.curves[i], i, assembly, fitted));
   return j;
 }
 

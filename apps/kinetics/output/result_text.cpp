@@ -36,9 +36,10 @@ std::string header(const analysis::Result& result, const Assembly& a) {
   std::string text = fmt::format("{} ({}) fitted to {}\n", model.name, model.program, files_text(a));
   for (size_t i = 0; i < a.curves.size(); ++i) {
     const analysis::Curve& c = a.curves[i].curve;
-    std::string second = model.second.empty() ? "" : fmt::format(", {} = {}", model.second, sig(c.second, 6));
-    text += fmt::format("  curve {}: {} observations, S0 = {} from {}{}\n", c.label, c.t.size(), sig(c.s0, 6),
-                        a.curves[i].s0_source, second);
+    std::string second =
+        model.second.empty() ? "" : fmt::format(", {} = {} {}", model.second, sig(c.second, 6), a.units.conc);
+    text += fmt::format("  curve {}: {} observations, S0 = {} {} from {}{}\n", c.label, c.t.size(), sig(c.s0, 6),
+                        a.units.conc, a.curves[i].s0_source, second);
   }
   text += fmt::format("  n = {} observations, p = {} free parameters, weighting {}, level {}\n", result.n, result.p,
                       a.problem.weighting == analysis::Weighting::bisquare ? "bisquare" : "none",
@@ -191,8 +192,9 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
   return sentences;
 }
 
-std::string text_report(const analysis::Result& result, const Assembly& a) {
+std::string text_report(const analysis::Result& fitted, const Assembly& a) {
   const analysis::ModelInfo& model = *a.problem.model;
+  const analysis::Result result = result_in(fitted, model, a.units);
   std::string text = header(result, a) + optimum(result, model) + parameter_table(result, a.options.level) +
                      correlation_table(result) + combination_list(result) + curve_table(result) + "\n";
   for (const std::string& sentence : advice(result, model, a.options.level)) text += sentence + "\n";

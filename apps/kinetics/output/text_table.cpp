@@ -31,9 +31,14 @@ std::string sig(std::optional<double> value, int digits) {
 }
 
 std::string unit_words(const std::string& unit) {
-  if (unit.size() < 2 || unit.compare(unit.size() - 2, 2, "/h") != 0) return unit;
-  std::string per = unit.substr(0, unit.size() - 2);
-  return per == "1" ? "per hour" : per + " per hour";
+  static constexpr std::pair<std::string_view, std::string_view> WORDS[] = {
+      {"/s", "second"}, {"/min", "minute"}, {"/h", "hour"}, {"/d", "day"}};
+  for (auto [ending, word] : WORDS) {
+    if (unit.size() < ending.size() || unit.compare(unit.size() - ending.size(), ending.size(), ending) != 0) continue;
+    const std::string per = unit.substr(0, unit.size() - ending.size());
+    return (per == "1" ? "per " : per + " per ") + std::string(word);
+  }
+  return unit;
 }
 
 }  // namespace kin::cli

@@ -38,12 +38,18 @@ std::string wrapped(const std::string& head, const std::vector<std::string>& ite
   return text;
 }
 
-std::string parameter_text(const std::vector<std::string>& names, const std::vector<double>& values,
-                           const std::vector<std::string>& units) {
+// A program's parameters (per hour, as its report holds them) in the data's units.
+std::string parameter_text(const analysis::ModelInfo& model, const std::vector<double>& values, const DataUnits& units) {
   std::string text;
-  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
-    text += fmt::format("{}{} = {:.4g} {}", i ? ", " : "", names[i], values[i], i < units.size() ? units[i] : "");
+  for (size_t i = 0; i < model.parameters.size() && i < values.size() && i < model.units.size(); ++i)
+    text += fmt::format("{}{} = {:.4g} {}", i ? ", " : "", model.parameters[i],
+                        values[i] * factor_in(model.units[i], units), unit_in(model.units[i], units));
   return text;
+}
+
+// A line's times, computed in hours, in the data's time unit.
+void in_time_unit(std::vector<double>& t, const DataUnits& units) {
+  for (double& v : t) v = time_in(v, units);
 }
 
 std::vector<std::string> undetermined_notes(const analysis::Result& result) {
@@ -98,31 +104,41 @@ std::vector<double> curve_parameters(const analysis::Result& result, const analy
 }
 
 Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::Curve>& curves,
-                  const PlotSources& given, bool log_y) {
+                  const PlotSources& given, const FigureOptions& options) {
   Figure f;
+  const DataUnits& units = options.units;
+  f.x_label = fmt::format("time ({})", to_string(units.time));
+  f.y_label = fmt::format("substrate ({})", units.conc);
+  f.residual_label = fmt::format("residual ({})", units.conc);
+  f.y_from_zero = options.y_from_zero;
   PlotSources sources = given;
   // A fit that failed has no optimum to draw: the observations alone, and why.
   if (sources.fit && sources.fit->parameters.empty()) {
     f.notes.push_back(fmt::format("{}: the fit failed ({})", model.name, sources.fit->message));
     sources.fit = nullptr;
   }
-  f.log_y = log_y;
+  f.log_y = options.log_y;
   for (const analysis::Curve& curve : curves) {
     PlotCurve pc;
     pc.label = short_label(curve.label);
     pc.t = curve.t;
     pc.c = curve.c;
+    pc.s0 = curve.s0;
     if (sources.fit) pc.fit = model_line(model, curve_parameters(*sources.fit, model, curve.label), curve);
     if (sources.report) pc.report = model_line(model, *sources.report, curve);
+    in_time_unit(pc.t, units);
+    for (std::optional<PlotLine>* line : {&pc.fit, &pc.report})
+      if (*line) in_time_unit((*line)->t, units);
     f.curves.push_back(std::move(pc));
   }
   if (sources.fit) {
-    f.title = wrapped(fmt::format("{}:", model.name), fit_parameter_items(*sources.fit));
-    f.notes = undetermined_notes(*sources.fit);
+    const analysis::Result shown = result_in(*sources.fit, model, units);
+    f.title = wrapped(fmt::format("{}:", model.name), fit_parameter_items(shown));
+    f.notes = undetermined_notes(shown);
   }
   if (sources.report) {
     const std::string report =
-        fmt::format("{}: {}", sources.report_name, parameter_text(model.parameters, *sources.report, model.units));
+        fmt::format("{}: {}", sources.report_name, parameter_text(model, *sources.report, units));
     if (sources.fit)
       f.notes.insert(f.notes.begin(), "dashed: " + report);
     else

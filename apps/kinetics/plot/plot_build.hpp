@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/data_units.hpp"
 #include "plot/plot_figure.hpp"
 #include "kinetics/analysis.hpp"
 
@@ -28,7 +29,14 @@ struct PlotSources {
   std::string report_name;
 };
 
+// How a picture is drawn: the units of its axes and labels, and its concentration axis.
+struct FigureOptions {
+  DataUnits units;
+  bool log_y = false;
+  bool y_from_zero = false;  // the concentration axis from 0, not from the data's range
+};
+
 Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::Curve>& curves,
-                  const PlotSources& sources, bool log_y);
+                  const PlotSources& sources, const FigureOptions& options);
 
 }  // namespace kin::cli

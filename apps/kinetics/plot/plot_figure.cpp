@@ -233,6 +233,8 @@ void draw(cairo_t* cr, const Figure& f, double width, double height) {
         if (c.report) polyline(cr, l, *c.report, true);
         if (c.fit) polyline(cr, l, *c.fit, false);
         for (size_t k = 0; k < c.t.size(); ++k) marker(cr, l.x(c.t[k]), l.y(c.c[k]), true);
+        // S0 at time 0 is the start of the curve, not an observation of the fit: a ring.
+        if (c.s0) marker(cr, l.x(0), l.y(*c.s0), false);
       } else {
         if (c.report)
           for (size_t k = 0; k < c.report->residual.size(); ++k)
@@ -282,6 +284,10 @@ Layout layout_figure(const Figure& f, double width, double height) {
   for (const PlotCurve& pc : f.curves) {
     for (double v : pc.t) t.add(v);
     for (double v : pc.c) add_c(v);
+    if (pc.s0) {
+      t.add(0);
+      add_c(*pc.s0);
+    }
   }
   each_line(f, [&](const PlotLine& line) {
     for (double v : line.t) t.add(v);
@@ -297,9 +303,17 @@ Layout layout_figure(const Figure& f, double width, double height) {
     l.y_min = std::floor(c.lo);
     l.y_max = std::ceil(c.hi);
     if (l.y_max <= l.y_min) l.y_max = l.y_min + 1;
-  } else {
+  } else if (f.y_from_zero) {
     l.y_min = std::min(0.0, c.lo);
     l.y_max = c.hi;
+    round_out(l.y_min, l.y_max);
+  } else {
+    // The data's range with a margin of a twentieth each way: a curve of low conversion
+    // shows its shape instead of a line along the top.
+    const double margin = (c.hi - c.lo) * 0.05;
+    l.y_min = c.lo - margin;
+    l.y_max = c.hi + margin;
+    if (c.lo >= 0 && l.y_min < 0) l.y_min = 0;
     round_out(l.y_min, l.y_max);
   }
   const double rmax = r.empty() || r.hi == 0 ? 1 : r.hi * 1.1;

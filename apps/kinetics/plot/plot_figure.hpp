@@ -18,6 +18,7 @@ struct PlotLine {
 struct PlotCurve {
   std::string label;
   std::vector<double> t, c;      // observations
+  std::optional<double> s0;        // the start, drawn at time 0
   std::optional<PlotLine> fit;     // the optimum (solid)
   std::optional<PlotLine> report;  // a program's report (dashed)
 };
@@ -30,6 +31,7 @@ struct Figure {
   std::string residual_label = "residual (mg/L)";
   std::vector<PlotCurve> curves;
   bool log_y = false;
+  bool y_from_zero = false;  // else the concentration axis spans the data with a margin
 };
 
 struct Rect {
