@@ -67,7 +67,7 @@ Result checked(const Problem& problem, const Options& options) {
   else if (auto held = held_error(problem)) r.message = *held;
   if (!r.message.empty()) return r;
   for (const Curve& c : problem.curves) r.n += static_cast<int>(c.t.size());
-  r.p = make_layout(problem).nfree;
+  r.p = make_slots(problem).nfree;
   if (r.p == 0) r.message = "every parameter is held fixed: nothing to fit";
   else if (r.n <= r.p) r.message = std::to_string(r.n) + " observations cannot determine " + std::to_string(r.p) + " parameters";
   else if (!(options.level > 0 && options.level < 1)) r.message = "the level must lie between 0 and 1";
@@ -128,7 +128,7 @@ Interval linear_interval(double v, std::optional<double> se, double t, double re
 // The optimum from the given start, the programs' result and the data's own starts,
 // whichever is best; the programs' result is kept in r. None where no start can be
 // evaluated.
-std::optional<Optimum> optimum(const Problem& problem, const Options& options, const Layout& L, const Objective& f,
+std::optional<Optimum> optimum(const Problem& problem, const Options& options, const ParameterSlots& L, const LeastSquares& f,
                                std::vector<Eigen::VectorXd>& starts, Result& r) {
   std::vector<std::vector<double>> given;
   if (!options.start.empty()) given.push_back(options.start);
@@ -163,7 +163,7 @@ struct Neighbourhood {
 
 // The residuals and the Jacobian at the optimum: each curve's share of the sum of squares
 // (into r) and the spread, thresholds and settings of the intervals.
-Neighbourhood neighbourhood(const Problem& problem, const Options& options, const Objective& f, const Optimum& opt,
+Neighbourhood neighbourhood(const Problem& problem, const Options& options, const LeastSquares& f, const Optimum& opt,
                             const std::vector<Eigen::VectorXd>& starts, Result& r) {
   Eigen::VectorXd e(r.n);
   Eigen::MatrixXd J(r.n, r.p);
@@ -214,7 +214,7 @@ ProfileAim aim_along(const Neighbourhood& nb, const Eigen::VectorXd& c) {
 
 // Every parameter in the programs' order (a per-curve one once per curve), the fixed ones
 // with their held values. Returns each entry's free slot, or -1 for a fixed one.
-std::vector<int> parameter_results(const Problem& problem, const Layout& L, const Objective& f, const Optimum& opt,
+std::vector<int> parameter_results(const Problem& problem, const ParameterSlots& L, const LeastSquares& f, const Optimum& opt,
                                    const Neighbourhood& nb, Result& r) {
   const ModelInfo& model = *problem.model;
   std::vector<int> slot_of;
@@ -264,7 +264,7 @@ void correlations(const std::vector<int>& slot_of, const Spread& sp, Result& r) 
 }
 
 // Where a parameter is not determined, the products that are.
-void combinations(const Problem& problem, const Layout& L, const Objective& f, const Optimum& opt,
+void combinations(const Problem& problem, const ParameterSlots& L, const LeastSquares& f, const Optimum& opt,
                   const Neighbourhood& nb, Result& r) {
   bool all_determined = true;
   for (const ParameterResult& pr : r.parameters) all_determined = all_determined && (pr.fixed || pr.verdict == Verdict::determined);
@@ -295,8 +295,8 @@ void combinations(const Problem& problem, const Layout& L, const Objective& f, c
 Result analyse(const Problem& problem, const Options& options) {
   Result r = checked(problem, options);
   if (!r.message.empty()) return r;
-  const Layout L = make_layout(problem);
-  const Objective f(problem, L);
+  const ParameterSlots L = make_slots(problem);
+  const LeastSquares f(problem, L);
   std::vector<Eigen::VectorXd> starts;
   const std::optional<Optimum> opt = optimum(problem, options, L, f, starts, r);
   if (!opt) {

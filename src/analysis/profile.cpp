@@ -7,7 +7,7 @@
 
 namespace kin::analysis {
 
-Constrained::Constrained(const Objective& base, const Eigen::VectorXd& c) : base_(base), c_(c) {
+Constrained::Constrained(const LeastSquares& base, const Eigen::VectorXd& c) : base_(base), c_(c) {
   c_.cwiseAbs().maxCoeff(&pivot_);
   theta_.resize(c.size());
   J_.resize(base.NumResiduals(), c.size());
@@ -52,9 +52,9 @@ namespace {
 inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10};
 
 // The profile along one direction of v: re-optimised from the nearest point solved.
-class Walker {
+class PlaneSolver {
  public:
-  Walker(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c)
+  PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c)
       : con_(f, c), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_) {}
 
   double at(double v, const Eigen::VectorXd& from) {
@@ -135,7 +135,7 @@ Eigen::VectorXd nearest_start(const std::vector<Step>& solved, double v) {
   return through(solved[i[0]], solved[i[1]], solved[i[2]], v);
 }
 
-std::optional<double> crossing(Walker& w, const std::vector<Step>& path, std::size_t out_index, double T) {
+std::optional<double> crossing(PlaneSolver& w, const std::vector<Step>& path, std::size_t out_index, double T) {
   const Step& in = path[out_index - 1];
   const Step& out = path[out_index];
   // The bracket's ends and the point solved before them, then every trial of the search.
@@ -183,7 +183,7 @@ std::vector<double> planned_distances(const ProfileSettings& s, const ProfileAim
 
 }  // namespace
 
-ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
+ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
                     const ProfileSettings& s, const ProfileAim& aim) {
   ProfileEnds ends;
   const std::size_t nt = s.thresholds.size();
@@ -194,7 +194,7 @@ ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const 
     top = std::max(top, T);
     lowest = std::min(lowest, T);
   }
-  Walker w(f, theta_hat, c);
+  PlaneSolver w(f, theta_hat, c);
   const double v_hat = c.dot(theta_hat);
   for (int side : {-1, 1}) {
     // The first step is warm-started along the path's tangent at the optimum.

@@ -15,7 +15,7 @@ inline constexpr int RACE_STEPS = 4;
 // on where it stopped.
 struct Contender {
   Eigen::VectorXd x;
-  Minimiser<Objective> solver;
+  Minimiser<LeastSquares> solver;
 
   const MinimiserSummary& summary() const { return solver.summary(); }
   bool can_go_on() const { return analysis::can_go_on(summary().stop); }
@@ -31,7 +31,7 @@ bool follows(Contender& c, const Eigen::VectorXd& leader_aim) {
 }
 
 // The starts in order of their objective, lowest first.
-std::vector<std::size_t> by_objective(const Objective& f, const std::vector<Eigen::VectorXd>& starts) {
+std::vector<std::size_t> by_objective(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts) {
   std::vector<double> value(starts.size());
   for (std::size_t i = 0; i < starts.size(); ++i) {
     value[i] = f.value(starts[i].data());
@@ -54,7 +54,7 @@ Termination termination_of(StopReason stop) {
   }
 }
 
-Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts, int refine) {
+Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine) {
   Optimum best;
   if (starts.empty()) return best;
   const std::vector<std::size_t> order = by_objective(f, starts);

@@ -104,7 +104,7 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   return out;
 }
 
-Eigen::VectorXd to_theta(const Layout& L, const std::vector<std::vector<double>>& per_curve) {
+Eigen::VectorXd to_theta(const ParameterSlots& L, const std::vector<std::vector<double>>& per_curve) {
   Eigen::VectorXd theta(L.nfree);
   for (int s = 0; s < L.nfree; ++s) {
     const int k = L.free_curve[s] < 0 ? 0 : L.free_curve[s];
@@ -114,7 +114,7 @@ Eigen::VectorXd to_theta(const Layout& L, const std::vector<std::vector<double>>
   return theta;
 }
 
-std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Layout& L,
+std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const ParameterSlots& L,
                                             const std::vector<std::vector<double>>& given) {
   std::vector<Eigen::VectorXd> out;
   auto positive = [&](const std::vector<double>& p) {

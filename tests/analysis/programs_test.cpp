@@ -7,7 +7,7 @@
 
 #include "analysis/generated.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
-#include "kinetics/analysis/objective.hpp"
+#include "kinetics/analysis/least_squares.hpp"
 #include "kinetics/analysis/programs.hpp"
 #include "kinetics/analysis/starts.hpp"
 #include "kinetics/fit/fit.hpp"
@@ -31,8 +31,8 @@ double programs_error(const ka::Curve& c, const std::vector<double>& p, bool wei
 }
 
 double companion(const ka::Problem& pb, const std::vector<double>& p) {
-  const ka::Layout L = ka::make_layout(pb);
-  const ka::Objective f(pb, L);
+  const ka::ParameterSlots L = ka::make_slots(pb);
+  const ka::LeastSquares f(pb, L);
   const Eigen::VectorXd theta = ka::to_theta(L, {p});
   return f.value(theta.data());
 }

@@ -13,8 +13,8 @@ using ka::testing::times;
 
 TEST(Race, AStartInTheLeadersValleyIsGivenUpAndTheOptimumIsTheLeaders) {
   const ka::Problem pb = single("solkar", generated("solkar", {30, 5}, 100, 0, times(30, 25), 1.0, 7));
-  const ka::Layout L = ka::make_layout(pb);
-  const ka::Objective f(pb, L);
+  const ka::ParameterSlots L = ka::make_slots(pb);
+  const ka::LeastSquares f(pb, L);
   const Eigen::Vector2d optimum = ka::best_fit(f, {Eigen::Vector2d(std::log(30), std::log(5))}, 1).theta;
   // Both starts lie in the one valley of this curve, the second farther down it.
   const Eigen::VectorXd near = optimum + Eigen::Vector2d(0.05, 0.03), far = optimum + Eigen::Vector2d(0.5, 0.4);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kinetics/analysis/minimiser.hpp"
-#include "kinetics/analysis/objective.hpp"
+#include "kinetics/analysis/least_squares.hpp"
 
 namespace kin::analysis {
 
@@ -18,7 +18,7 @@ class Constrained {
   using Scalar = double;
   enum { NUM_RESIDUALS = Eigen::Dynamic, NUM_PARAMETERS = Eigen::Dynamic };
 
-  Constrained(const Objective& base, const Eigen::VectorXd& c);
+  Constrained(const LeastSquares& base, const Eigen::VectorXd& c);
   int NumResiduals() const { return base_.NumResiduals(); }
   int NumParameters() const { return base_.NumParameters() - 1; }
   void set_level(double v) { v_ = v; }
@@ -28,7 +28,7 @@ class Constrained {
   bool operator()(const double* phi, double* residuals, double* jacobian) const;
 
  private:
-  const Objective& base_;
+  const LeastSquares& base_;
   Eigen::VectorXd c_;
   int pivot_ = 0;
   double v_ = 0;
@@ -62,7 +62,7 @@ struct ProfileAim {
   Eigen::VectorXd path;
 };
 
-ProfileEnds profile(const Objective& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
+ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
                     const ProfileSettings& settings, const ProfileAim& aim);
 
 }  // namespace kin::analysis

@@ -7,7 +7,7 @@
 
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/minimiser.hpp"
-#include "kinetics/analysis/objective.hpp"
+#include "kinetics/analysis/least_squares.hpp"
 
 namespace kin::analysis {
 
@@ -22,6 +22,6 @@ struct Optimum {
 Termination termination_of(StopReason stop);
 
 // Races the `refine` starts of lowest objective and keeps the leader's optimum.
-Optimum best_fit(const Objective& f, const std::vector<Eigen::VectorXd>& starts, int refine);
+Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine);
 
 }  // namespace kin::analysis

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kinetics/analysis/analysis.hpp"
-#include "kinetics/analysis/objective.hpp"
+#include "kinetics/analysis/least_squares.hpp"
 
 namespace kin::analysis {
 
@@ -25,13 +25,13 @@ CurveShape curve_shape(const Curve& curve);
 // start rule for each saturation constant the shape suggests.
 std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& curve);
 
-// Log-parameters of the layout's free slots from natural values per curve (programs'
+// Log-parameters of the free slots from natural values per curve (programs'
 // order); per_curve[k] gives curve k's values.
-Eigen::VectorXd to_theta(const Layout& layout, const std::vector<std::vector<double>>& per_curve);
+Eigen::VectorXd to_theta(const ParameterSlots& slots, const std::vector<std::vector<double>>& per_curve);
 
 // The starts of a problem: the given vectors (programs' order, used for every curve) and
 // those derived from each curve's data.
-std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Layout& layout,
+std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const ParameterSlots& slots,
                                             const std::vector<std::vector<double>>& given);
 
 // The laws' start rules (StartRule): for one saturation constant K, start vectors from the

@@ -1,4 +1,4 @@
-#include "kinetics/analysis/objective.hpp"
+#include "kinetics/analysis/least_squares.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@ inline constexpr double THETA_LIMIT = 600;
 
 }  // namespace
 
-Layout make_layout(const Problem& problem) {
-  Layout L;
+ParameterSlots make_slots(const Problem& problem) {
+  ParameterSlots L;
   L.model = problem.model;
   L.np = static_cast<int>(problem.model->parameters.size());
   L.ncurves = static_cast<int>(problem.curves.size());
@@ -45,7 +45,7 @@ Layout make_layout(const Problem& problem) {
   return L;
 }
 
-void curve_parameters(const Layout& L, const double* theta, int k, double* p) {
+void curve_parameters(const ParameterSlots& L, const double* theta, int k, double* p) {
   for (int j = 0; j < L.np; ++j) {
     const int s = L.slot[j * L.ncurves + k];
     p[j] = s < 0 ? L.value[j * L.ncurves + k] : std::exp(std::clamp(theta[s], -THETA_LIMIT, THETA_LIMIT));
@@ -58,8 +58,8 @@ double sum_of_squares(const double* e, int n) {
   return v;
 }
 
-Objective::Objective(const Problem& problem, const Layout& layout)
-    : problem_(problem), layout_(layout), model_(layout.model) {
+LeastSquares::LeastSquares(const Problem& problem, const ParameterSlots& slots)
+    : problem_(problem), slots_(slots), model_(slots.model) {
   for (const Curve& c : problem.curves) {
     begin_.push_back(n_);
     n_ += static_cast<int>(c.t.size());
@@ -73,14 +73,14 @@ Objective::Objective(const Problem& problem, const Layout& layout)
   warm_valid_.assign(problem.curves.size(), 0);
 }
 
-bool Objective::operator()(const double* theta, double* e, double* jacobian) const {
-  const int nf = layout_.nfree;
+bool LeastSquares::operator()(const double* theta, double* e, double* jacobian) const {
+  const int nf = slots_.nfree;
   if (jacobian) std::fill(jacobian, jacobian + static_cast<std::size_t>(n_) * nf, 0.0);
   double p[MAX_NP] = {};
-  for (int k = 0; k < layout_.ncurves; ++k) {
+  for (int k = 0; k < slots_.ncurves; ++k) {
     const Curve& c = problem_.curves[k];
     const int b = begin_[k], m = begin_[k + 1] - b;
-    curve_parameters(layout_, theta, k, p);
+    curve_parameters(slots_, theta, k, p);
     Warm warm{warm_y_.data() + b, warm_S_.data() + b, warm_valid_[k] != 0};
     evaluate_curve(*model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, jacobian ? dS_.data() + b * MAX_NP : nullptr,
                    &warm);
@@ -88,8 +88,8 @@ bool Objective::operator()(const double* theta, double* e, double* jacobian) con
     for (int i = 0; i < m; ++i) e[b + i] = c.c[i] - S_[b + i];
     if (jacobian) {
       // de/dtheta = -dS/dp * p for the slot that parameter j of this curve occupies.
-      for (int j = 0; j < layout_.np; ++j) {
-        const int s = layout_.slot[j * layout_.ncurves + k];
+      for (int j = 0; j < slots_.np; ++j) {
+        const int s = slots_.slot[j * slots_.ncurves + k];
         if (s < 0) continue;
         double* col = jacobian + static_cast<std::size_t>(s) * n_;
         for (int i = 0; i < m; ++i) col[b + i] = -dS_[(b + i) * MAX_NP + j] * p[j];
@@ -102,7 +102,7 @@ bool Objective::operator()(const double* theta, double* e, double* jacobian) con
   return true;
 }
 
-void Objective::weight_curve(int k, double* e, double* jacobian) const {
+void LeastSquares::weight_curve(int k, double* e, double* jacobian) const {
   const int b = begin_[k], m = begin_[k + 1] - b;
   double sumabs = 0;
   for (int i = b; i < b + m; ++i) sumabs += std::fabs(e[i]);
@@ -111,7 +111,7 @@ void Objective::weight_curve(int k, double* e, double* jacobian) const {
   if (bscale == 0) return;
   if (jacobian) {
     for (int i = b; i < b + m; ++i) sign_[i] = e[i] > 0 ? 1.0 : (e[i] < 0 ? -1.0 : 0.0);
-    for (int s = 0; s < layout_.nfree; ++s) {
+    for (int s = 0; s < slots_.nfree; ++s) {
       double* col = jacobian + static_cast<std::size_t>(s) * n_;
       double dsum = 0;
       for (int i = b; i < b + m; ++i) dsum += sign_[i] * col[i];
@@ -128,7 +128,7 @@ void Objective::weight_curve(int k, double* e, double* jacobian) const {
   }
 }
 
-double Objective::value(const double* theta) const {
+double LeastSquares::value(const double* theta) const {
   thread_local std::vector<double> e;
   e.resize(n_);
   if (!(*this)(theta, e.data(), nullptr)) return INFINITY;

@@ -17,7 +17,7 @@
 namespace kin::analysis {
 
 // Where each model parameter of each curve lives: a free log-parameter or a fixed value.
-struct Layout {
+struct ParameterSlots {
   const ModelInfo* model = nullptr;
   int np = 0;
   int ncurves = 0;
@@ -31,31 +31,31 @@ struct Layout {
 
 // Shared parameters take one slot, the others one per curve; fixed ones none, at their
 // held values.
-Layout make_layout(const Problem& problem);
+ParameterSlots make_slots(const Problem& problem);
 
 // The natural parameters of curve k from theta (and the fixed values).
-void curve_parameters(const Layout& layout, const double* theta, int k, double* p);
+void curve_parameters(const ParameterSlots& slots, const double* theta, int k, double* p);
 
-class Objective {
+class LeastSquares {
  public:
   using Scalar = double;
   enum { NUM_RESIDUALS = Eigen::Dynamic, NUM_PARAMETERS = Eigen::Dynamic };
 
-  Objective(const Problem& problem, const Layout& layout);
+  LeastSquares(const Problem& problem, const ParameterSlots& slots);
   int NumResiduals() const { return n_; }
-  int NumParameters() const { return layout_.nfree; }
+  int NumParameters() const { return slots_.nfree; }
   // e and, when jacobian is given, de/dtheta column-major (n x nfree).
   bool operator()(const double* theta, double* residuals, double* jacobian) const;
   // The objective itself: the sum of squares of the residuals.
   double value(const double* theta) const;
-  const Layout& layout() const { return layout_; }
+  const ParameterSlots& slots() const { return slots_; }
   int curve_begin(int k) const { return begin_[k]; }
 
  private:
   void weight_curve(int k, double* e, double* jacobian) const;
 
   const Problem& problem_;
-  const Layout& layout_;
+  const ParameterSlots& slots_;
   const ModelInfo* model_;
   int n_ = 0;
   std::vector<int> begin_;
