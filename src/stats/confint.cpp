@@ -16,11 +16,6 @@ constexpr long SPECULATE_AFTER = 1000;
 
 constexpr const char* T2 = "(5X,'X(',I1,')= ',G10.4,' R(I)= ',G10.4,' RSS= ',G10.4,'  RSSCRIT= ',G10.4)";
 
-// Thrown by an evaluation without a value: the search ends there.
-struct NoValue {
-  ObjectiveStatus status;
-};
-
 class Intervals {
  public:
   Intervals(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
@@ -34,13 +29,17 @@ class Intervals {
         guard_(options.guard),
         lanes_(options.lanes) {}
 
+  // The status of the evaluation that ended the section early, or ok.
+  const ObjectiveStatus& status() const { return status_; }
+
+  // The section; it ends at the first evaluation without a value (status() says which).
   void run() {
     const int NP = fit_.NP;
     int NFREE = 0;
     for (int I = 0; I < NP; ++I)
       if (!fit_.fixed[I]) ++NFREE;
     if (NFREE == 0) return;
-    RSS_ = evaluate(X_);
+    if (!evaluate(X_)) return;
     const int NOBS = fit_.NOBS;
     if (NOBS <= NFREE) {
       // The F test needs more observations than estimated parameters.
@@ -61,7 +60,9 @@ class Intervals {
       bool upper_found = true, lower_found = true;
       if (!perfect) {
         upper_found = upper(I, XU);
+        if (ended()) return;
         lower_found = lower(I, XL);
+        if (ended()) return;
       }  // a perfect fit: any change raises the RSS above 0, the interval is the point itself
       // A bound at or below zero bounds nothing above the best fit: shown as not found too.
       const bool upper_shown = upper_found && XU[I] > 0.0;
@@ -83,18 +84,25 @@ class Intervals {
   }
 
  private:
-  double evaluate(Vector& X) {
+  // RSS_ from the objective at X; false, with the status kept, when it gives no value.
+  bool evaluate(Vector& X) {
     const Evaluation e = f_(X);
-    if (!e.status.ok()) throw NoValue{e.status};
-    return e.value;
+    if (!e.status.ok()) {
+      status_ = e.status;
+      return false;
+    }
+    RSS_ = e.value;
+    return true;
   }
+  bool ended() const { return !status_.ok(); }
 
   void trace(const char* format, int I, double trial) {
     if (fit_.IDEBUG == 1) write(screen_, format, {I + 1, X_[I], trial, RSS_, RSSCRIT_});
   }
 
   // One of the three searches that move their parameter by a fixed step: step after step
-  // until `check` gives a nonzero outcome for an objective value, which it returns.
+  // until `check` gives a nonzero outcome for an objective value, which it returns, or
+  // ENDED at an evaluation without a value.
   // `check(RSS, n)` judges the value of the n-th step, `check.accept(RSS)` takes a value
   // judged 0. A search that has gone SPECULATE_AFTER steps evaluates its next trials side
   // by side when lanes are given and no trace is written (see ahead).
@@ -106,7 +114,7 @@ class Intervals {
       if (ahead && n >= SPECULATE_AFTER) ahead = this->ahead(I, V, step, check, n);
       trace(format, I, V[I]);
       V[I] = step(V[I]);
-      RSS_ = evaluate(V);
+      if (!evaluate(V)) return ENDED;
       ++n;
       if (const int outcome = check(RSS_, n)) return outcome;
       check.accept(RSS_);
@@ -158,7 +166,7 @@ class Intervals {
   }
 
   // The upward coarse search's tests: the stall between two steps, the guard, the crossing.
-  enum { GO = 0, CROSSED, STALLED, GUARDED, FOUND };
+  enum { GO = 0, CROSSED, STALLED, GUARDED, FOUND, ENDED };
   struct Coarse {
     const double& RSSCRIT;
     long guard;
@@ -187,7 +195,7 @@ class Intervals {
 
   // Upper bound: tenths upwards until the critical RSS is reached or the objective stalls,
   // then hundredths back down to the first trial at or below it. False when the search
-  // found no bound: it stalled or met the guard.
+  // found no bound: it stalled or met the guard (or ended: see ended()).
   bool upper(int I, Vector& XU) {
     const double x = X_[I];
     Coarse coarse{RSSCRIT_, guard_};
@@ -197,7 +205,7 @@ class Intervals {
   }
 
   // Lower bound: tenths downwards, hundredths near zero, then hundredths back up. False
-  // when the guard ended the search back up without a bound.
+  // when the guard ended the search back up without a bound (or it ended: see ended()).
   bool lower(int I, Vector& XL) {
     const double x = X_[I];
     if (x == 0.0) {
@@ -220,7 +228,7 @@ class Intervals {
         XL[I] = 0.0;
         return true;
       }
-      RSS_ = evaluate(XL);
+      if (!evaluate(XL)) return false;
     } while (RSS_ < RSSCRIT_);
     Fine fine{RSSCRIT_, guard_};
     return search(I, XL, T2, [x](double v) { return v + FINE_STEP * x; }, fine) != GUARDED;
@@ -236,18 +244,16 @@ class Intervals {
   ObjectiveLanes* const lanes_;
   double RSS_ = 0;
   double RSSCRIT_ = 0;
+  ObjectiveStatus status_;
 };
 
 }  // namespace
 
 ObjectiveStatus CONFINT(const IntervalFit& fit, const std::function<Evaluation(Vector&)>& f, FestimState& festim,
                         OutUnit& report, OutUnit& screen, const ConfintOptions& options) {
-  try {
-    Intervals(fit, f, festim, report, screen, options).run();
-  } catch (const NoValue& e) {
-    return e.status;
-  }
-  return {};
+  Intervals intervals(fit, f, festim, report, screen, options);
+  intervals.run();
+  return intervals.status();
 }
 
 }  // namespace kin

@@ -208,6 +208,36 @@ TEST(Confint, NoMoreObservationsThanEstimatedParameters) {
   }
 }
 
+// An evaluation without a value ends the section where it happens, and its status is
+// returned: at the best fit nothing is written, within the second parameter's search the
+// first parameter's row stays and no other.
+TEST(Confint, AnEvaluationWithoutAValueEndsTheSectionThere) {
+  auto bowl = [](const Vector& x, const FitData&, FitWork&) {
+    return 1 + std::pow(x[0] - 2, 2) + std::pow(x[1] - 5, 2);
+  };
+  Harness whole(2, 14, {2.0, 5.0, 0.0}, bowl);
+  whole.confint();
+  const long first_row_done = [] {
+    long n = 0;
+    for (const Vector& v : FakeObjective::calls) {
+      if (v[1] != 5.0) break;
+      ++n;
+    }
+    return n;
+  }();
+  const std::string first_row = whole.report.text().substr(0, whole.report.text().find("      X(2)"));
+  ASSERT_GT(first_row_done, 2);
+
+  for (const std::size_t at : {std::size_t{1}, static_cast<std::size_t>(first_row_done + 3)}) {
+    Harness h(2, 14, {2.0, 5.0, 0.0}, bowl);
+    FakeObjective::fails_at = at;
+    const ObjectiveStatus s = h.confint();
+    EXPECT_EQ(s.unconverged_observation, 7) << at;
+    EXPECT_EQ(FakeObjective::calls.size(), at);
+    EXPECT_EQ(h.report.text(), at == 1 ? "" : first_row) << at;
+  }
+}
+
 TEST(Confint, AllParametersFixedWritesNothing) {
   Harness h(3, 12, {1.0, 2.0, 3.0}, [](const Vector&, const FitData&, FitWork&) { return 1.0; }, 1);
   h.run.IFLAG = {1, 1, 1};

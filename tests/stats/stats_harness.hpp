@@ -31,11 +31,15 @@ struct FakeObjective {
   // The objective of a vector; `data` and `work` give access to DATA and CALC for the curve table.
   static inline std::function<double(const Vector&, const FitData&, FitWork&)> value;
   static inline std::vector<Vector> calls;  // every vector evaluated, in order
+  // The evaluation (1-based) that gives no value, as an unconverged root search of
+  // observation 7 would; 0: none.
+  static inline std::size_t fails_at = 0;
 
   static Evaluation error(Vector& X, const FitData& data, FitWork& work, RootTrace*) {
     ++work.NCOUNT;
     calls.push_back(X);
     if (calls.size() > 200000) throw std::runtime_error("the search does not end");
+    if (calls.size() == fails_at) return {0, {7}};
     return {value(X, data, work), {}};
   }
 };
@@ -61,6 +65,7 @@ struct Harness {
       : layout(fake_layout(NP)), variant(fake_variant(layout)), run(variant), idebug(IDEBUG), objective(variant, run.fit, IDEBUG == 1, con) {
     FakeObjective::value = std::move(f);
     FakeObjective::calls.clear();
+    FakeObjective::fails_at = 0;
     run.settings.NP = NP;
     run.X = X;
     run.fit.NOBS = NOBS;
