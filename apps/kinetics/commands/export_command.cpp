@@ -8,6 +8,7 @@
 
 #include "input/input_rules.hpp"
 #include "kinetics/datafile/fit_data.hpp"
+#include "output/message_text.hpp"
 #include "output/no_overwrite.hpp"
 #include "output/output_file.hpp"
 
@@ -24,7 +25,10 @@ std::string csv_text(const DataFileContent& set, const std::string& source) {
   const analysis::ModelInfo& m = *set.program;
   const bool bisquare = asks_bisquare(layout_of(m), set.weight_letter);
   const TimeUnit unit = data_set_unit(set, source);
-  std::string text = fmt::format("# exported by kinetics from {}; `kinetics import` reads these settings back\n", source);
+  // The source's name stays on its comment line: a line end in it would start a line of
+  // its own, which import could read as a setting.
+  std::string text =
+      fmt::format("# exported by kinetics from {}; `kinetics import` reads these settings back\n", printable(source));
   text += fmt::format("# model = {}\n", m.name);
   text += fmt::format("# s0 = {}\n", shortest(set.s0));
   if (!m.second.empty()) text += fmt::format("# {} = {}\n", lower_case(m.second), shortest(set.second));

@@ -8,6 +8,7 @@
 
 #include "input/csv_table.hpp"
 #include "input/input_rules.hpp"
+#include "output/message_text.hpp"
 #include "kinetics/datafile/fit_data.hpp"
 
 namespace kin::cli {
@@ -45,7 +46,8 @@ std::string unit_label_problem(const std::string& text) {
 }
 
 InputError::InputError(std::string file, int line, int column, const std::string& message)
-    : std::runtime_error(where_of(file, line, column) + ": " + message),
+    // A message holds text of the file; the longest the command composes stays whole.
+    : std::runtime_error(printable(where_of(file, line, column)) + ": " + printable(shortened(message, 600))),
       file_(std::move(file)),
       line_(line),
       column_(column),
@@ -142,16 +144,16 @@ std::vector<double> parse_start(const std::string& text, const analysis::ModelIn
     std::string name = lower_case(trim_view(item.substr(0, eq == std::string::npos ? item.size() : eq)));
     if (name.empty() && eq == std::string::npos && trim_view(item).empty()) continue;
     if (eq == std::string::npos)
-      throw InputError(file, line, 0, "start value \"" + item + "\" is not NAME=VALUE");
+      throw InputError(file, line, 0, "start value " + quoted_input(item) + " is not NAME=VALUE");
     auto found = std::find_if(model.parameters.begin(), model.parameters.end(),
                               [&](const std::string& p) { return lower_case(p) == name; });
     if (found == model.parameters.end())
       throw InputError(file, line, 0,
-                       "no parameter \"" + std::string(trim_view(item.substr(0, eq))) + "\" in " +
+                       "no parameter " + quoted_input(trim_view(item.substr(0, eq))) + " in " +
                            std::string(model.name) + " (" + parameter_list(model) + ")");
     std::string value = std::string(trim_view(item.substr(eq + 1)));
     std::optional<double> v = read_number(value);
-    if (!v) throw InputError(file, line, 0, "start value of " + *found + " is not a number: \"" + value + "\"");
+    if (!v) throw InputError(file, line, 0, "start value of " + *found + " is not a number: " + quoted_input(value));
     given[static_cast<size_t>(found - model.parameters.begin())] = *v;
   }
   std::vector<double> out;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "output/message_text.hpp"
+
 namespace kin::cli {
 namespace {
 
@@ -69,14 +71,14 @@ std::string model_list() {
 const analysis::ModelInfo* model_of_option(const std::string& name) {
   if (name.empty()) return nullptr;
   const analysis::ModelInfo* m = analysis::find_model(name);
-  if (!m) throw InputError("--model", 0, 0, "no model \"" + name + "\" (" + model_list() + ")");
+  if (!m) throw InputError("--model", 0, 0, "no model " + quoted_input(name) + " (" + model_list() + ")");
   return m;
 }
 
 std::optional<TimeUnit> unit_of_option(const std::string& text) {
   if (text.empty()) return std::nullopt;
   std::optional<TimeUnit> u = parse_time_unit(text);
-  if (!u) throw InputError("--time-unit", 0, 0, "\"" + text + "\" is not a time unit of the programs (s, min, h, d)");
+  if (!u) throw InputError("--time-unit", 0, 0, quoted_input(text) + " is not a time unit of the programs (s, min, h, d)");
   return u;
 }
 
