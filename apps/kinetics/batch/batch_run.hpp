@@ -18,6 +18,10 @@ std::vector<std::optional<Outcome>> run_curves(size_t count, int jobs, const std
                                               const std::function<bool(const Outcome&)>& failed,
                                               ProgressBar& progress);
 
+// The most curves --jobs fits at once: far beyond any machine's cores, and each one costs
+// a thread and its stack before any curve is fitted.
+inline constexpr int MAX_JOBS = 1024;
+
 // Cores on this machine (at least 1): the default of --jobs.
 int machine_cores();
 

@@ -6,6 +6,7 @@
 
 #include "input/csv_table.hpp"
 #include "input/input_rules.hpp"
+#include "output/message_text.hpp"
 
 namespace kin::cli {
 namespace {
@@ -38,14 +39,14 @@ Column find_column(const CsvTable& table, std::string_view item, size_t width) {
   }
   if (table.header.empty())
     throw InputError("--columns", 0, 0,
-                     "column \"" + std::string(item) + "\" is named, but the file has no header row: give its number");
+                     "column " + quoted_input(item) + " is named, but the file has no header row: give its number");
   for (size_t i = 0; i < table.header.size(); ++i)
     if (table.header[i] == item) return {i, table.header[i]};
   for (size_t i = 0; i < table.header.size(); ++i)
     if (lower_case(table.header[i]) == lower_case(item)) return {i, table.header[i]};
   std::string names;
   for (const std::string& h : table.header) names += (names.empty() ? "" : ", ") + h;
-  throw InputError("--columns", 0, 0, "no column \"" + std::string(item) + "\" in the header (" + names + ")");
+  throw InputError("--columns", 0, 0, "no column " + quoted_input(item) + " in the header (" + shortened(names, 200) + ")");
 }
 
 // The time column first, then the concentration columns.
@@ -64,6 +65,11 @@ std::vector<Column> chosen_columns(const CsvTable& table, const std::string& wan
     pos = comma == std::string::npos ? wanted.size() + 1 : comma + 1;
   }
   if (columns.size() < 2) throw InputError("--columns", 0, 0, "give TIME,CONC[,C2...]: a time and at least one concentration column");
+  // A column twice is the same observations fitted twice, as if they were two curves.
+  for (size_t k = 1; k < columns.size(); ++k)
+    for (size_t j = 0; j < k; ++j)
+      if (columns[j].index == columns[k].index)
+        throw InputError("--columns", 0, 0, "column " + quoted_input(columns[k].name) + " is named twice");
   return columns;
 }
 
@@ -80,8 +86,8 @@ double number_of(const CsvRow& row, const Column& column, const std::string& pat
   const bool parsed_whole = end == digits.data() + digits.size() && !digits.empty();
   const int col = static_cast<int>(column.index) + 1;
   if (parsed_whole && (ec == std::errc() || ec == std::errc::result_out_of_range))
-    throw InputError(path, row.line, col, "not a finite number: \"" + std::string(cell) + "\"");
-  throw InputError(path, row.line, col, "not a number: \"" + std::string(cell) + "\"");
+    throw InputError(path, row.line, col, "not a finite number: " + quoted_input(cell));
+  throw InputError(path, row.line, col, "not a number: " + quoted_input(cell));
 }
 
 // A used column that stops while another goes on is refused; an empty cell with values
@@ -98,8 +104,8 @@ void check_lengths(const CsvTable& table, const std::vector<Column>& columns, co
     if (last[k] == last[longest]) continue;
     const CsvRow& row = table.rows[last[k]];
     throw InputError(path, row.line, static_cast<int>(columns[k].index) + 1,
-                     "no value in column \"" + columns[k].name + "\" while column \"" + columns[longest].name +
-                         "\" goes on to line " + std::to_string(table.rows[last[longest] - 1].line) +
+                     "no value in column " + quoted_input(columns[k].name) + " while column " + quoted_input(columns[longest].name) +
+                         " goes on to line " + std::to_string(table.rows[last[longest] - 1].line) +
                          " (columns of different length)");
   }
 }
@@ -126,7 +132,7 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
   if (!s.model)
     if (const CsvSetting* m = setting(table, "model")) {
       s.model = analysis::find_model(m->value);
-      if (!s.model) throw InputError(path, m->line, 0, "no model \"" + m->value + "\" (" + model_list() + ")");
+      if (!s.model) throw InputError(path, m->line, 0, "no model " + quoted_input(m->value) + " (" + model_list() + ")");
     }
   if (s.model) check_second_options(options, *s.model);
   s.unit = unit_of_option(options.time_unit);
@@ -134,7 +140,7 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
     if (const CsvSetting* u = setting(table, "time-unit")) {
       s.unit = parse_time_unit(u->value);
       if (!s.unit)
-        throw InputError(path, u->line, 0, "\"" + u->value + "\" is not a time unit of the programs (s, min, h, d)");
+        throw InputError(path, u->line, 0, quoted_input(u->value) + " is not a time unit of the programs (s, min, h, d)");
     }
   s.conc_unit = options.conc_unit;
   if (s.conc_unit.empty())
@@ -161,7 +167,7 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
     const std::string v = lower_case(w->value);
     if (v == "none") s.weighting = analysis::Weighting::none;
     else if (v == "bisquare") s.weighting = analysis::Weighting::bisquare;
-    else throw InputError(path, w->line, 0, "weighting \"" + w->value + "\" is neither none nor bisquare");
+    else throw InputError(path, w->line, 0, "weighting " + quoted_input(w->value) + " is neither none nor bisquare");
   }
   if (s.model) {
     if (const CsvSetting* st = setting(table, "start")) s.start = parse_start(st->value, *s.model, path, st->line, {});
@@ -186,7 +192,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
   // Prose, a listing or another tool's file: not one row holds a time.
   if (std::none_of(table.rows.begin(), table.rows.end(),
                    [&](const CsvRow& r) { return read_number(cell_of(r, time.index)).has_value(); }))
-    throw InputError(path, 0, 0, "no numbers: not a curve's CSV (no row holds a time in column \"" + time.name + "\")");
+    throw InputError(path, 0, 0, "no numbers: not a curve's CSV (no row holds a time in column " + quoted_input(time.name) + ")");
   check_lengths(table, columns, path);
   std::vector<LoadedCurve> curves;
   for (size_t k = 1; k < columns.size(); ++k) {
@@ -216,11 +222,11 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
       const bool has_conc = !cell_of(row, columns[k].index).empty();
       if (!has_conc) continue;  // a missing value of this column
       if (!has_time)
-        throw InputError(path, row.line, static_cast<int>(time.index) + 1, "no time for the value in column \"" + columns[k].name + "\"");
+        throw InputError(path, row.line, static_cast<int>(time.index) + 1, "no time for the value in column " + quoted_input(columns[k].name));
       raw.rows.push_back({number_of(row, time, path), number_of(row, columns[k], path), row.line,
                           static_cast<int>(time.index) + 1, static_cast<int>(columns[k].index) + 1});
     }
-    if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column \"" + columns[k].name + "\"");
+    if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column " + quoted_input(columns[k].name));
     curves.push_back(finish_curve(std::move(raw), path));
   }
   return curves;
