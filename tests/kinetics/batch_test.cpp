@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "batch/batch_table.hpp"
@@ -278,8 +279,14 @@ TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
     EXPECT_NE(r.err.find("interrupted: the summary holds the "), std::string::npos) << r.err;
     const std::string csv = dir.read("summary.csv");
     const std::vector<std::string> keys = checked_rows(csv);
-    EXPECT_LT(keys.size(), 1200u);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "rows in input order";
+    // The curves not done are there, marked: the summary says it is partial.
+    const size_t interrupted = static_cast<size_t>(std::count_if(keys.begin(), keys.end(), [&](const std::string& k) {
+      return csv.find(k.substr(0, k.find(':')) + "," + k.substr(k.find(':') + 1) + ",solkar,,interrupted,") !=
+             std::string::npos;
+    }));
+    EXPECT_GT(interrupted, 0u) << csv.substr(0, 2000);
+    EXPECT_LT(interrupted, keys.size());
     EXPECT_EQ(listing(dir.file("many")).size(), 400u) << "no temporary file left";
   }
   // A second signal ends the batch at once: no temporary file is left, and the summary is

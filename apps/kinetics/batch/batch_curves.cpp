@@ -52,8 +52,11 @@ std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files,
   std::vector<std::vector<BatchCurve>> per_file(files.size());
   parallel_curves(files.size(), jobs, [&](size_t i) { per_file[i] = read_file(files[i], input.at(files[i]), model); });
   std::vector<BatchCurve> curves;
-  for (std::vector<BatchCurve>& v : per_file)
-    for (BatchCurve& c : v) curves.push_back(std::move(c));
+  for (size_t i = 0; i < files.size(); ++i) {
+    // A file an interrupt left unread keeps its place, so the summary says it is missing.
+    if (per_file[i].empty()) curves.push_back({{files[i], ""}, std::nullopt, "not read: the batch was interrupted"});
+    for (BatchCurve& c : per_file[i]) curves.push_back(std::move(c));
+  }
   return curves;
 }
 

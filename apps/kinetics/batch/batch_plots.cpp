@@ -4,10 +4,10 @@
 
 #include <cctype>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 
 #include "batch/batch_interrupt.hpp"
+#include "batch/summary_cells.hpp"
 #include "output/output_file.hpp"
 #include "plot/plot_build.hpp"
 
@@ -29,8 +29,6 @@ std::string html_escaped(std::string_view text) {
 }
 
 std::string index_html(const std::string& table, const std::vector<std::string>& pictures) {
-  std::istringstream in(table);
-  std::string line;
   std::vector<std::string> cells;
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kinetics batch</title>\n"
@@ -38,8 +36,11 @@ std::string index_html(const std::string& table, const std::vector<std::string>&
       "td,th{border:1px solid #bbb;padding:2px 4px;vertical-align:top}"
       "img{width:360px;height:256px;display:block}.error{color:#a00}</style></head><body>\n"
       "<h1>kinetics batch</h1>\n<table>\n";
-  for (size_t row = 0; std::getline(in, line); ++row) {
-    parse_csv_record(line, cells);
+  // Records, not lines: a quoted cell (a file name) may hold a line end.
+  const std::vector<CsvRecord> records = csv_records(table).records;
+  for (size_t row = 0; row < records.size() && row <= pictures.size(); ++row) {
+    parse_csv_record(records[row].text, cells);
+    for (std::string& c : cells) c = from_spreadsheet_text(c);
     html += "<tr>";
     if (row == 0) {
       html += "<th>picture</th>";
@@ -76,11 +77,10 @@ void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& cu
   if (ec) throw std::runtime_error(dir + ": cannot create the folder (" + ec.message() + ")");
   std::vector<std::string> pictures;  // one per row of the table, empty where none
   for (size_t i = 0; i < curves.size(); ++i) {
-    if (!fitted[i]) continue;  // not done: no row either
-    std::string name;
+    std::string name;  // none for a curve not done: its row says so
     // A curve that was read is drawn, fitted or not: its points show what went wrong.
     // After an interrupt the pictures stop; the index still shows those drawn.
-    if (curves[i].loaded && !InterruptGuard::requested()) {
+    if (fitted[i] && curves[i].loaded && !InterruptGuard::requested()) {
       name = picture_name(i, curves[i].source);
       PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
       Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, {fitted[i]->units});

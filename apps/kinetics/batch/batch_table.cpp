@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "batch/summary_cells.hpp"
+
 namespace kin::cli {
 namespace {
 
@@ -41,9 +43,12 @@ void append(std::string& row, std::string_view cell) {
   row += csv_cell(cell);
 }
 
+// A cell of text from outside: a file name, a column name, an error.
+void append_text(std::string& row, std::string_view text) { append(row, spreadsheet_text(text)); }
+
 std::string row_start(const RowSource& source, const analysis::ModelInfo& model, int n, std::string_view termination) {
-  std::string row = csv_cell(source.file);
-  append(row, source.column);
+  std::string row = csv_cell(spreadsheet_text(source.file));
+  append_text(row, source.column);
   append(row, model.name);
   append(row, n >= 0 ? std::to_string(n) : std::string());
   append(row, termination);
@@ -78,18 +83,25 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
   }
   append(row, number(result.rss));
   append(row, number(result.aicc));
-  append(row, combinations_cell(result.combinations));
+  append_text(row, combinations_cell(result.combinations));
   std::string error;
   if (result.termination != analysis::Termination::converged)
     error = result.message.empty() ? std::string(analysis::to_string(result.termination)) : result.message;
-  append(row, one_line(error));
+  append_text(row, one_line(error));
   return row;
 }
 
 std::string error_row(const RowSource& source, const analysis::ModelInfo& model, std::string_view error, int n) {
   std::string row = row_start(source, model, n, analysis::to_string(analysis::Termination::failed));
   row += std::string(5 * model.parameters.size() + 3, ',');  // parameters, rss, aicc, combinations
-  append(row, one_line(error));
+  append_text(row, one_line(error));
+  return row;
+}
+
+std::string interrupted_row(const RowSource& source, const analysis::ModelInfo& model) {
+  std::string row = row_start(source, model, -1, INTERRUPTED);
+  row += std::string(5 * model.parameters.size() + 3, ',');
+  append(row, "not fitted: the batch was interrupted");
   return row;
 }
 

@@ -27,6 +27,10 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
 std::string error_row(const RowSource& source, const analysis::ModelInfo& model, std::string_view error,
                       int n = -1);
 
+// A curve (or a file not yet read) that an interrupt left unfitted: its termination is
+// INTERRUPTED, which marks the summary as partial.
+std::string interrupted_row(const RowSource& source, const analysis::ModelInfo& model);
+
 // One CSV cell: quoted when it holds a comma, a quote or a line end (quotes doubled).
 std::string csv_cell(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "batch/batch_curves.hpp"
@@ -18,6 +19,7 @@
 #include "batch/batch_interrupt.hpp"
 #include "batch/batch_plots.hpp"
 #include "batch/batch_run.hpp"
+#include "batch/summary_cells.hpp"
 #include "commands/exit_status.hpp"
 #include "input/curve_conditions.hpp"
 #include "output/output_file.hpp"
@@ -65,6 +67,7 @@ BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profile
 struct BatchOutcome {
   std::string table;
   size_t done = 0, failed = 0;
+  std::set<std::string> files_left;  // files with a curve an interrupt left unfitted
 };
 
 BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::ModelInfo& model, const BatchArgs& a,
@@ -78,8 +81,13 @@ BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::Mode
   }
   BatchOutcome out;
   out.table = batch_header(model) + "\n";
-  for (const std::optional<FittedCurve>& f : fitted) {
-    if (!f) continue;
+  for (size_t i = 0; i < fitted.size(); ++i) {
+    const std::optional<FittedCurve>& f = fitted[i];
+    if (!f) {
+      out.table += interrupted_row(curves[i].source, model) + "\n";
+      out.files_left.insert(curves[i].source.file);
+      continue;
+    }
     out.table += f->row + "\n";
     ++out.done;
     if (f->failed) ++out.failed;
@@ -112,7 +120,8 @@ void run_batch(BatchArgs& a) {
   if (a.fit.input.model.empty()) stop(EXIT_BAD_INPUT, "--model is required (kinetics models lists them)");
   if (!model) stop(EXIT_BAD_INPUT, "no model '" + a.fit.input.model + "' (kinetics models lists them)");
   if (a.jobs == 0) a.jobs = machine_cores();
-  if (a.jobs < 0) stop(EXIT_BAD_INPUT, "--jobs must be at least 1");
+  if (a.jobs < 0 || a.jobs > MAX_JOBS)
+    stop(EXIT_BAD_INPUT, fmt::format("--jobs {}: give from 1 to {} curves at once", a.jobs, MAX_JOBS));
   Shard shard;
   try {
     if (!a.shard.empty()) shard = parse_shard(a.shard);
@@ -151,13 +160,18 @@ void run_batch(BatchArgs& a) {
 
   std::vector<std::optional<FittedCurve>> fitted;
   const BatchOutcome outcome = fit_all(curves, *model, a, fitted);
+  if (InterruptGuard::requested() && outcome.done == 0)
+    stop(128 + InterruptGuard::signal_number(),
+         fmt::format("interrupted before any curve was done ({} files given): no summary written", files.size()));
   InterruptGuard::begin_writing();
   write_output(a.out, outcome.table, "summary file");
   if (!a.plots.empty()) write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
 
   if (InterruptGuard::requested()) {
     stop(128 + InterruptGuard::signal_number(),
-         fmt::format("interrupted: the summary holds the {} curves done of {}", outcome.done, curves.size()));
+         fmt::format("interrupted: the summary holds the {} curves done; {} of the {} files given are not done "
+                     "(their rows say {}, and merge refuses the summary)",
+                     outcome.done, outcome.files_left.size(), files.size(), INTERRUPTED));
   }
   if (outcome.failed > 0)
     stop(EXIT_FIT_LIMIT, fmt::format("{} of {} curves failed (their rows say why)", outcome.failed, curves.size()));

@@ -7,6 +7,7 @@
 
 #include "commands/exit_status.hpp"
 #include "commands/fit_args.hpp"
+#include "output/no_overwrite.hpp"
 #include "output/output_file.hpp"
 #include "plot/plot_build.hpp"
 #include "input/report_reader.hpp"
@@ -21,6 +22,7 @@ struct PlotArgs {
   std::string from_report, compare_report;
   bool log_y = false;
   bool y_from_zero = false;
+  bool force = false;
 };
 
 [[noreturn]] void stop(int status, const std::string& message) {
@@ -35,6 +37,14 @@ int run_plot(const PlotArgs& a) {
   if (!format) stop(EXIT_BAD_INPUT, out + ": the picture's name must end in .png, .svg or .pdf");
   if (!a.from_report.empty() && !a.compare_report.empty())
     stop(EXIT_BAD_INPUT, "--from-report and --compare-report exclude each other");
+
+  std::vector<std::string> inputs = a.files;
+  for (const std::string& report : {a.from_report, a.compare_report})
+    if (!report.empty()) inputs.push_back(report);
+  refuse_to_replace_input(out, inputs);
+  // A name the user did not give replaces nothing unasked: a.csv's picture is a.png,
+  // which may be another picture of the user's.
+  if (a.out.empty()) refuse_to_replace(out, a.force);
 
   Assembly assembly = assemble_files(a.fit, a.files);
   const analysis::ModelInfo& model = *assembly.problem.model;
@@ -74,6 +84,7 @@ void register_plot(CLI::App& app) {
   sub->add_flag("--y-from-zero", args->y_from_zero,
                 "the concentration axis from 0 (default: the data's range with a margin, so a curve of low "
                 "conversion shows its shape)");
+  sub->add_flag("--force", args->force, "without --out: replace an existing picture of the default name");
   sub->callback([args] {
     int status = EXIT_DONE;
     try {

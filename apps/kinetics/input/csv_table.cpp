@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "input/input_rules.hpp"
 
 namespace kin::cli {
@@ -104,7 +106,9 @@ std::optional<double> read_number(std::string_view cell) {
   return v;
 }
 
-std::string read_text_file(const std::string& path) {
+std::string read_text_file(const std::string& path) { return read_text_file(path, MAX_FILE, "a file of one curve"); }
+
+std::string read_text_file(const std::string& path, size_t limit, const char* what) {
   // Opened without waiting, so that a pipe nobody writes to reads as empty, not as a hang.
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) throw InputError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
@@ -119,12 +123,16 @@ std::string read_text_file(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw InputError(path, 0, 0, std::string("cannot read: ") + std::strerror(errno));
     if (n == 0) break;
+    // A device of zeros is refused at its first bytes, not after the whole limit.
+    if (const void* nul = std::memchr(buffer, '\0', static_cast<size_t>(n))) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - buffer);
+      const int line = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n') +
+                                            std::count(buffer, buffer + at, '\n'));
+      throw InputError(path, line, 0, "not a text file (a NUL byte)");
+    }
     text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > MAX_FILE) throw InputError(path, 0, 0, "larger than 64 MiB: not a file of one curve");
-  }
-  if (size_t nul = text.find('\0'); nul != std::string::npos) {
-    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(nul), '\n'));
-    throw InputError(path, line, 0, "not a text file (a NUL byte)");
+    if (text.size() > limit)
+      throw InputError(path, 0, 0, fmt::format("larger than {} MiB: not {}", limit >> 20, what));
   }
   return text;
 }

@@ -31,9 +31,13 @@ struct CsvTable {
 };
 
 // The whole text of a file (at most MAX_FILE bytes; a directory, a missing file, a
-// binary file are refused). Throws InputError.
+// binary file are refused; a pipe nobody writes to reads as empty). Throws InputError.
 inline constexpr size_t MAX_FILE = size_t{64} << 20;
 std::string read_text_file(const std::string& path);
+
+// The same for a file of another kind and size: `limit` bytes at most, `what` says what
+// the file should be ("a batch summary") when it is larger.
+std::string read_text_file(const std::string& path, size_t limit, const char* what);
 
 // Splits the text into the table; `path` names the file in errors. The separator is
 // the first of comma, tab and semicolon found in the first row, else runs of blanks.

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <map>
 
+#include "input/csv_table.hpp"
 #include "input/input.hpp"
 
 namespace kin::cli {
@@ -36,8 +37,9 @@ std::map<std::string, double> pairs_of(const std::string& line) {
 }  // namespace
 
 std::vector<double> read_report_parameters(const std::string& path, const analysis::ModelInfo& model) {
-  std::ifstream in(path);
-  if (!in) throw InputError(path, 0, 0, "cannot be read");
+  // Read as every input is: a folder, a pipe nobody writes to or a device of endless
+  // bytes is refused, not waited on.
+  std::istringstream in(read_text_file(path, MAX_FILE, "a report file"));
   std::string line;
   int number = 0;
   bool heading = false;
