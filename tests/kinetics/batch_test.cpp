@@ -261,6 +261,23 @@ void wait_for_threads(pid_t pid, size_t count) {
   }
 }
 
+// Waits until the process has spent `seconds` of processor time: reading the files takes
+// a few milliseconds, so by then curves are being fitted (and some are done).
+void wait_for_cpu(pid_t pid, double seconds) {
+  const long ticks = sysconf(_SC_CLK_TCK);
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long used = 0;
+    for (int f = 3; fields >> field && f <= 15; ++f)
+      if (f == 14 || f == 15) used += std::stol(field);
+    if (static_cast<double>(used) / static_cast<double>(ticks) >= seconds) return;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
   // Enough work that the batch is still at it when the signal comes, however fast the
   // fits: 400 files of three curves of 400 points.
@@ -272,7 +289,7 @@ TEST_F(Batch, InterruptLeavesAWholeSummaryOfTheCurvesDone) {
     const KineticsRun r = run_kinetics(batch_args({"--jobs", "2", "--out", "summary.csv", "many"}), dir.path(),
                                        [sig](pid_t pid) {
                                          wait_for_threads(pid, 2);
-                                         std::this_thread::sleep_for(100ms);
+                                         wait_for_cpu(pid, 0.5);
                                          kill(pid, sig);
                                        });
     EXPECT_EQ(r.status, 128 + sig) << r.err;
