@@ -16,9 +16,9 @@ both ends of every parameter where the re-optimised profile reaches
 RSS (1 + F(level; 1, n - p)/(n - p)): trial points planned from the standard error, every
 inner fit warm-started from the last one solved, the crossing by brentq to 1E-4 in the
 log-parameter, an end open beyond 1E+04 times the estimate; for the growth law, an inner
-fit that ends above the threshold is repeated from the point solved nearest, from the
-optimum's values and from far along the valley where KS and Umax run off together, and the
-best is taken (without that, some ends were those of inner fits that had lost their way).
+fit that ends above the threshold is repeated from the optimum's values of the others and
+the lower taken (a warm start can lose its way along the valley where KS and Umax run off
+together; without the repeat some ends were those of such fits).
 The stopping tests are those
 of the companion: 1E-10 in the log-parameters and a relative drop of 1E-15 for the
 optimum, 1E-07 and 1E-10 for the inner fits of a profile.
@@ -52,9 +52,6 @@ class Saturation:
         return S, J
 
     RESTARTS = False  # the profiles' inner fits need none
-
-    def far_starts(self, theta):
-        return ()
 
     def start(self):
         """(S0 - S)/t = Umax - KS ln(S0/S)/t, a straight line through the data."""
@@ -106,10 +103,6 @@ class Growth:
         return S, J
 
     RESTARTS = True  # KS and Umax may run off together: the profiles' inner fits need them
-
-    def far_starts(self, theta):
-        """Far along the valley where KS and Umax run off together (first order in S)."""
-        return (theta + np.array([10.0, 0.0, 10.0]),)
 
     def start(self):
         """For each yield on a grid, the law is linear in KS and Umax:
@@ -192,14 +185,12 @@ def profile_end(law, theta, rss, j, side, T, d):
         best, rss, _ = least_squares(law, th, fixed=j, tol=INNER_TOL)
         if law.RESTARTS and not (rss <= T):
             # Above the threshold: an end, or an inner fit that lost its way along the
-            # valley. Again from the point solved nearest, from the optimum's values of
-            # the others and from far along the valley; the best.
-            for other in (solved[near[0]][0], theta) + law.far_starts(best):
-                th = other.copy()
-                th[j] = v
-                b, r, _ = least_squares(law, th, fixed=j, tol=INNER_TOL)
-                if r < rss:
-                    best, rss = b, r
+            # valley. Again from the optimum's values of the others; the lower.
+            th = theta.copy()
+            th[j] = v
+            b, r, _ = least_squares(law, th, fixed=j, tol=INNER_TOL)
+            if r < rss:
+                best, rss = b, r
         solved[v] = (best, rss - T)
         return rss - T
 
