@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kinetics/laws/enzyme.hpp"
+#include "kinetics/analysis/yield_starts.hpp"
 
 namespace kin::analysis {
 
@@ -100,6 +101,9 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   // Without a usable initial rate, the rate that uses S0 up over the whole curve.
   if (!(s.v0 > 0)) s.v0 = s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
   for (double K : constants) model.starts(s, curve.second, K, out);
+  // The growth laws read more starts off their integrated law (yield_starts.hpp).
+  if (model.id == LawId::varso || model.id == LawId::brelkan)
+    for (std::vector<double>& p : yield_line_starts(curve, model.id == LawId::brelkan)) out.push_back(std::move(p));
   out.erase(std::remove_if(out.begin(), out.end(), [](const auto& p) { return !usable(p); }), out.end());
   return out;
 }
