@@ -9,6 +9,7 @@
 #include "kinetics/records/text_case.hpp"
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/saturation_variants.hpp"
 #include "kinetics/analysis/starts.hpp"
 #include "kinetics/laws/layouts.hpp"
 
@@ -60,6 +61,14 @@ std::vector<ModelInfo> make_table() {
                           evaluate_law<Pivraxen>, pivraxen_starts, Nesting{solkar, "KI -> infinity"}));
   t.push_back(program_law(solkar, SOLKAR_FILE, "solkar", enzyme, "-dS/dt = Umax S/(KS + S)", {"mg/L", "mg/L/h"},
                           evaluate_law<Solkar>, solkar_starts));
+  t.push_back({inactivation, "inactivation", "", enzyme,
+               "-dS/dt = Umax e^(-kinact t) S/(KS + S)  (enzyme inactivation during the assay)", "",
+               {"KS", "Umax", "kinact"}, {"mg/L", "mg/L/h", "1/h"}, "", "", nullptr, evaluate_law<Inactivation>,
+               inactivation_starts, Nesting{solkar, "kinact = 0", true}});
+  t.push_back({product_inhibition, "product-inhibition", "", enzyme,
+               "-dS/dt = Umax S/(KS (1 + (S0 - S)/KP) + S)  (competitive inhibition by the product)", "",
+               {"KS", "Umax", "KP"}, {"mg/L", "mg/L/h", "mg/L"}, "", "", nullptr, evaluate_law<ProductInhibition>,
+               product_inhibition_starts, Nesting{solkar, "KP -> infinity", true}});
   for (std::size_t k = 0; k < t.size(); ++k)
     if (static_cast<std::size_t>(t[k].id) != k) std::abort();  // the table is in the order of LawId
   return t;

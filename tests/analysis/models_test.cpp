@@ -7,13 +7,17 @@
 
 namespace ka = kin::analysis;
 
-TEST(AnalysisModels, SixModelsInProgramOrderFoundByAnyCase) {
-  ASSERT_EQ(ka::models().size(), 6u);
+TEST(AnalysisModels, TheProgramsLawsFirstThenTwoOfTheirOwnFoundByAnyCase) {
+  ASSERT_EQ(ka::models().size(), 8u);
   for (const ka::ModelInfo& m : ka::models()) {
     EXPECT_EQ(ka::find_model(m.name), &m);
-    EXPECT_EQ(ka::find_model(m.program), &m);
+    if (m.layout) EXPECT_EQ(ka::find_model(m.program), &m);
     EXPECT_EQ(m.parameters.size(), m.units.size());
+    EXPECT_EQ(m.layout != nullptr, static_cast<int>(m.id) < 6) << m.name;
   }
+  EXPECT_EQ(ka::find_model("Inactivation")->parameters, (std::vector<std::string>{"KS", "Umax", "kinact"}));
+  EXPECT_EQ(ka::find_model("product-inhibition")->parameters, (std::vector<std::string>{"KS", "Umax", "KP"}));
+  EXPECT_EQ(ka::find_model("product-inhibition")->program, "");
   EXPECT_EQ(ka::find_model("nosuch"), nullptr);
   EXPECT_EQ(ka::find_model("Fadriel")->parameters, (std::vector<std::string>{"KC", "KM", "VM"}));
   EXPECT_EQ(ka::find_model("pivraxen")->parameters, (std::vector<std::string>{"KM", "KI", "VM"}));

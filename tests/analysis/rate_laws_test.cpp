@@ -42,13 +42,17 @@ TEST(RateLaws, KnownRootsOfEachModel) {
 }
 
 TEST(RateLaws, ExhaustedAndExtremeRegimes) {
-  // Zero order (KS = 0) is used up at S0/Umax; far beyond, every model gives 0, not NaN.
+  // Zero order (KS = 0) is used up at S0/Umax; far beyond, every model gives 0, not NaN,
+  // but for an enzyme that dies: it stops at the two-parameter law's S at tau = 1/kinact.
   EXPECT_NEAR(at("solkar", {0, 5}, 100, 0, 10), 50, 1e-12);
   EXPECT_EQ(at("solkar", {0, 5}, 100, 0, 30), 0.0);
   for (const ka::ModelInfo& m : ka::models()) {
     std::vector<double> p(m.parameters.size(), 1.0);
     const double S = at(std::string(m.name).c_str(), p, 100, 10, 1e6);
-    EXPECT_TRUE(S >= 0 && S < 1e-6) << m.name << " " << S;
+    if (m.id == ka::LawId::inactivation)
+      EXPECT_NEAR(S, at("solkar", {1, 1}, 100, 0, 1), 1e-12);
+    else
+      EXPECT_TRUE(S >= 0 && S < 1e-6) << m.name << " " << S;
   }
   // The closed form beyond e^700: S0 far above KS, early time.
   EXPECT_NEAR(at("solkar", {1e-3, 5}, 100, 0, 1), 95 - 1e-3 * std::log(95.0000513 / 100), 1e-9);

@@ -35,7 +35,7 @@ const json* nested(const json& comparison, const std::string& simpler, const std
 TEST(Compare, SubstrateInhibitionRanksFirstOnItsOwnCurve) {
   ScratchDir dir;
   json c = compare(dir, {"pivraxen", {25, 150, 8}, 200, 0, evenly(2, 2, 20), 0.2, 11}, {});
-  ASSERT_EQ(c["models"].size(), 2u);  // no CI: querval and fadriel left out
+  ASSERT_EQ(c["models"].size(), 4u);  // no CI: querval and fadriel left out
   EXPECT_EQ(c["kind"], "enzyme");
   EXPECT_EQ(c["models"][0]["model"], "pivraxen");
   EXPECT_EQ(c["models"][0]["rank"], 1);
@@ -66,13 +66,14 @@ TEST(Compare, TheTwoParameterLawRanksFirstOnItsOwnCurve) {
   EXPECT_TRUE(c["models"][0]["fit"]["parameters"].is_array());
 }
 
-TEST(Compare, WithAnInhibitorAllFourEnzymeLawsAndThreeNestedPairs) {
+TEST(Compare, WithAnInhibitorAllSixEnzymeLawsAndFiveNestedPairs) {
   ScratchDir dir;
   json c = compare(dir, {"fadriel", {15, 25, 4}, 100, 10, evenly(2, 2, 12), 0.1, 2}, {});
-  EXPECT_EQ(c["models"].size(), 4u);
+  EXPECT_EQ(c["models"].size(), 6u);
   EXPECT_EQ(c["skipped"].size(), 0u);
-  EXPECT_EQ(c["nested"].size(), 3u);
-  for (const char* richer : {"pivraxen", "querval", "fadriel"}) EXPECT_NE(nested(c, "solkar", richer), nullptr);
+  EXPECT_EQ(c["nested"].size(), 5u);
+  for (const char* richer : {"pivraxen", "querval", "fadriel", "inactivation", "product-inhibition"})
+    EXPECT_NE(nested(c, "solkar", richer), nullptr) << richer;
 }
 
 // On one curve each growth law is the other with its rate and constant rescaled: the

@@ -242,6 +242,7 @@ TEST(FitJoint, ReplicateColumnsAreCurves) {
 // from the file's name, its weighting, S0 and start values, and its simplex result shown.
 TEST(FitDataFile, EachProgramsExampleWithItsOwnSettings) {
   for (const analysis::ModelInfo& model : analysis::models()) {
+    if (!model.layout) continue;  // fitted by kinetics only
     ScratchDir dir;
     std::string name(model.data_file);
     dir.write(name, source_file("examples/" + std::string(model.name) + "/" + name));

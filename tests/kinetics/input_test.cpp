@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SecondConcentrationTheModelLacks", "t,c\n0,5\n1,4\n", {.model = "solkar", .x0 = 3, .time_unit = "h"},
                  "--x0: solkar has no X0 (it has no second concentration)"},
         BadInput{"UnknownModel", "t,c\n0,5\n1,4\n", {.model = "nosuchlaw", .time_unit = "h"},
-                 "--model: no model \"nosuchlaw\" (varso, brelkan, querval, fadriel, pivraxen, solkar)"}),
+                 "--model: no model \"nosuchlaw\" (varso, brelkan, querval, fadriel, pivraxen, solkar, inactivation, "
+                 "product-inhibition)"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(CsvInput, BinaryAndMissingFilesAreRefused) {

@@ -99,10 +99,18 @@ std::string table_text(const Comparison& c) {
 std::string nested_text(const Comparison& c) {
   if (c.nested.empty()) return "\nNo pair of these laws is nested.\n";
   std::vector<std::vector<std::string>> rows = {{"simpler", "inside", "as", "F", "p-value"}};
+  bool boundary = false;
   for (const auto& pair : c.nested) {
-    rows.push_back({pair.simpler, pair.richer, pair.limit, sig(pair.test.F, 4), sig(pair.test.p_value, 3)});
+    rows.push_back({pair.simpler, pair.richer, pair.limit, sig(pair.test.F, 4),
+                    sig(pair.test.p_value, 3) + (pair.test.boundary ? " *" : "")});
+    boundary = boundary || pair.test.boundary;
   }
-  return "\nNested pairs, extra-sum-of-squares F test:\n" + aligned(rows);
+  std::string text = "\nNested pairs, extra-sum-of-squares F test:\n" + aligned(rows);
+  if (boundary)
+    text += "* the simpler law lies on the edge of the richer one's parameters (kinact = 0, 1/KP = 0): in half the\n"
+            "  fits without the effect the estimate lands on the edge, so F is referred to the mixture of 0 and\n"
+            "  F(1, n-p), which halves the plain F test's p-value.\n";
+  return text;
 }
 
 std::string report_text(const Comparison& c, const std::vector<Skipped>& skipped, const Assembly& first) {
@@ -199,7 +207,8 @@ nlohmann::ordered_json comparison_json(const ComparedCurves& compared) {
                            {"richer", pair.richer},
                            {"limit", pair.limit},
                            {"F", std::isfinite(pair.test.F) ? json(pair.test.F) : json(nullptr)},
-                           {"p_value", std::isfinite(pair.test.p_value) ? json(pair.test.p_value) : json(nullptr)}});
+                           {"p_value", std::isfinite(pair.test.p_value) ? json(pair.test.p_value) : json(nullptr)},
+                           {"reference", pair.test.boundary ? "boundary mixture of 0 and F" : "F"}});
   }
   j["equal_fits"] = json::array();
   for (const auto& [a, b] : c.equal) j["equal_fits"].push_back({a, b});
@@ -212,7 +221,7 @@ void register_compare(CLI::App& app) {
   auto command = std::make_shared<CompareCommand>();
   CLI::App* sub = app.add_subcommand(
       "compare",
-      "Fit each applicable rate law (the four enzyme laws or the two growth laws, by the data's kind) to the "
+      "Fit each applicable rate law (the six enzyme laws or the two growth laws, by the data's kind) to the "
       "same curves and rank them by AICc, with the F test of each nested pair.");
   sub->add_option("FILE", command->files, "CSV files or the programs' input data files (VARSIN.DAT ...)")->required();
   add_fit_options(*sub, command->args);

@@ -82,12 +82,13 @@ std::vector<NestedPair> nested_tests(const std::vector<ComparedModel>& models) {
   std::vector<NestedPair> pairs;
   for (const auto& simple : models) {
     for (const auto& rich : models) {
-      std::string limit = nesting_limit(simple.assembly.problem.model->name, rich.assembly.problem.model->name);
+      const analysis::ModelInfo& r = *rich.assembly.problem.model;
+      std::string limit = nesting_limit(simple.assembly.problem.model->name, r.name);
       if (limit.empty() || !usable(simple) || !usable(rich)) continue;
       NestedPair pair{std::string(simple.assembly.problem.model->name), std::string(rich.assembly.problem.model->name),
                       limit, {}};
       pair.test = analysis::extra_sum_of_squares(simple.result.rss, simple.result.p, rich.result.rss, rich.result.p,
-                                                 rich.result.n);
+                                                 rich.result.n, r.nests->boundary);
       pairs.push_back(pair);
     }
   }

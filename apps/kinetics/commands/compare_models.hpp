@@ -37,9 +37,10 @@ struct Comparison {
   std::vector<std::pair<std::string, std::string>> equal;
 };
 
-// Which law lies inside which: SOLKAR is PIVRAXEN as KI grows without bound, and QUERVAL
-// or FADRIEL as the inhibition constant does (or with no inhibitor). The two growth laws
-// are not nested. Returns the richer law's limit, or an empty string.
+// Which law lies inside which (the table of laws says): SOLKAR is PIVRAXEN as KI grows
+// without bound, QUERVAL or FADRIEL as the inhibition constant does (or with no
+// inhibitor), inactivation at kinact = 0 and product-inhibition as KP grows without bound.
+// The two growth laws are not nested. Returns the richer law's limit, or an empty string.
 std::string nesting_limit(std::string_view simpler, std::string_view richer);
 
 // Ranks the fitted models and works out weights, nested tests and marks.

@@ -169,7 +169,11 @@ void run_import(const ImportArgs& args) {
                          std::to_string(curves.size()));
   const LoadedCurve& loaded = curves.front();
   if (!loaded.model)
-    throw InputError(args.csv, 0, 0, "which program's data file? give --model (" + model_list() + ")");
+    throw InputError(args.csv, 0, 0, "which program's data file? give --model (" + program_list() + ")");
+  if (!loaded.model->layout)
+    throw InputError("--model", 0, 0,
+                     std::string(loaded.model->name) + " is fitted by kinetics only: no program has a data file for it (" +
+                         program_list() + " do)");
   const std::string out = args.out.empty() ? std::string(loaded.model->data_file) : args.out;
   refuse_to_replace(out, args.force);
 

@@ -31,7 +31,11 @@ bool is_data_file_name(const std::string& path, const InputOptions& options) {
 
 const analysis::ModelInfo& layout_program(const std::string& path, const analysis::ModelInfo* named) {
   if (const analysis::ModelInfo* p = program_of_file_name(path)) return *p;
-  if (named) return *named;
+  if (named && named->layout) return *named;
+  if (named)
+    throw InputError(path, 0, 0,
+                     "not one of the programs' data files (VARSIN.DAT, ...), and " + std::string(named->name) +
+                         " is no program's law: give a CSV, or a data file under its program's name");
   throw InputError(path, 0, 0, "not one of the programs' data files: name its program with --model");
 }
 

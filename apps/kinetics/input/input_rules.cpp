@@ -68,6 +68,13 @@ std::string model_list() {
   return s;
 }
 
+std::string program_list() {
+  std::string s;
+  for (const analysis::ModelInfo& m : analysis::models())
+    if (m.layout) s += (s.empty() ? "" : ", ") + std::string(m.name);
+  return s;
+}
+
 const analysis::ModelInfo* model_of_option(const std::string& name) {
   if (name.empty()) return nullptr;
   const analysis::ModelInfo* m = analysis::find_model(name);

@@ -15,6 +15,7 @@ namespace kin::cli {
 std::string_view trim_view(std::string_view s);
 std::string parameter_list(const analysis::ModelInfo& model);  // "KS, YLD, Umax"
 std::string model_list();                                     // "varso, brelkan, ..."
+std::string program_list();  // the laws a program fits, with a data file: "varso, ..., solkar"
 
 // One observation as the file gives it, with where its two values stand (for a CSV the
 // column is the cell's number, for a data file the field's first character).

@@ -25,7 +25,7 @@ struct CurveShape;
 enum class ModelKind { growth, enzyme };
 
 // The laws, in the order `kinetics models` lists them: the six programs' first.
-enum class LawId { varso, brelkan, querval, fadriel, pivraxen, solkar };
+enum class LawId { varso, brelkan, querval, fadriel, pivraxen, solkar, inactivation, product_inhibition };
 
 // S[i] = S(t[i]) and, with dS given, dS[i*MAX_NP + j] = dS(t[i])/dp_j (curve_eval.hpp).
 using CurveEvaluator = void (*)(const double* p, double s0, double second, std::span<const double> t,
@@ -37,13 +37,16 @@ using StartRule = void (*)(const CurveShape& shape, double second, double K, std
 struct Nesting {
   LawId simpler;
   std::string_view limit;  // "KI -> infinity"
+  // The limit is an edge of the parameter space the fit is held to (kinact >= 0): the F
+  // test's reference distribution is then the boundary mixture (extra_sum_of_squares).
+  bool boundary = false;
 };
 
 // One rate law: the one entry that says everything the analysis and the command know of
 // it (src/analysis/models.cpp holds the table).
 struct ModelInfo {
   LawId id;
-  std::string_view name;         // "varso", "brelkan", "querval", "fadriel", "pivraxen", "solkar"
+  std::string_view name;         // "varso", ..., "solkar", "inactivation", "product-inhibition"
   std::string_view program;      // "VARSO"; "" for a law no program fits
   ModelKind kind;
   std::string_view rate_law;     // one line of text for `kinetics models`
@@ -179,10 +182,15 @@ std::vector<double> concentrations(const ModelInfo& model, std::span<const doubl
                                    double s0, double second, std::span<const double> t);
 
 // The extra-sum-of-squares F test of a nested pair: the simpler model (rss0, p0) inside the
-// richer (rss1, p1), n observations. Returns F and its upper-tail p-value.
+// richer (rss1, p1), n observations. Returns F and its upper-tail p-value: against
+// F(p1 - p0, n - p1), or with boundary (the simpler law at an edge of the richer one's
+// parameters, kinact = 0) against the mixture that edge gives: for one extra parameter
+// half the fits land on the edge (F = 0) and half follow F(1, n - p1), so p is half the
+// plain one (the plain reference would double it, the test losing power for nothing).
 struct FTest {
   double F = 0, p_value = 1;
+  bool boundary = false;  // the boundary mixture was the reference
 };
-FTest extra_sum_of_squares(double rss0, int p0, double rss1, int p1, int n);
+FTest extra_sum_of_squares(double rss0, int p0, double rss1, int p1, int n, bool boundary = false);
 
 }  // namespace kin::analysis
