@@ -47,6 +47,10 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
 
 namespace {
 
+// A start more than this from a known optimum of the plane (in log-parameters: a factor
+// e) is worth a second solve from that optimum when it ends above the threshold.
+inline constexpr double FAR_START = 1.0;
+
 // The plane's optimum needs fewer digits than the optimum itself: it only places the
 // crossing of a threshold, and a solve starts warm next to the last one.
 inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10};
@@ -84,6 +88,22 @@ class PlaneSolver {
     }
     phi_ = best_phi;
     return best;
+  }
+  // As at(), and where the solve from `from` ends above the threshold although `from`
+  // lies far from `known` (the plane's optimum at a point solved inside the threshold),
+  // from `known` too: a start extrapolated along a path that bends sharply, or drawn
+  // towards a point where a constant has run to an edge, can land the solve in another
+  // valley, which would end the profile there.
+  double at_or_from_known(double v, const Eigen::VectorXd& from, const Eigen::VectorXd& known, double threshold) {
+    const double g = at(v, from);
+    if (g <= threshold || known.size() != from.size() || known.size() == 0 ||
+        !((from - known).cwiseAbs().maxCoeff() > FAR_START))
+      return g;
+    const Eigen::VectorXd first = phi_;
+    const double again = at(v, known);
+    if (again < g) return again;
+    phi_ = first;
+    return g;
   }
   const Eigen::VectorXd& phi() const { return phi_; }
   const Eigen::VectorXd& start() const { return start_; }
@@ -145,8 +165,17 @@ std::optional<double> crossing(PlaneSolver& w, const std::vector<Step>& path, st
   solved.push_back(out);
   // A value within 1E-8 of the threshold is the crossing, to far better than the digits
   // asked: the solver stops at an exact zero.
+  // The point solved inside the threshold nearest to v.
+  auto inside = [&](double v) {
+    const Step* best = nullptr;
+    for (const Step& st : solved)
+      if (st.g <= T && (!best || std::fabs(st.v - v) < std::fabs(best->v - v))) best = &st;
+    return best;
+  };
   auto g = [&](double v) {
-    const double value = w.at(v, nearest_start(solved, v));
+    const Step* known = inside(v);
+    const Eigen::VectorXd from = nearest_start(solved, v);
+    const double value = known ? w.at_or_from_known(v, from, known->phi, T) : w.at(v, from);
     solved.push_back({v, value, w.phi()});
     const double d = value - T;
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
@@ -216,7 +245,8 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
       const bool near = ns >= 3 && std::fabs(v - steps[ns - 1].v) <= std::fabs(steps[ns - 1].v - steps[ns - 3].v);
       const Eigen::VectorXd from = near ? through(steps[ns - 3], steps[ns - 2], steps[ns - 1], v)
                                         : between(steps[ns >= 2 ? ns - 2 : 0], steps.back(), v);
-      const double g = s.plateau ? w.at_searching(v, from, lowest, s.other_starts) : w.at(v, from);
+      const double g = s.plateau ? w.at_searching(v, from, lowest, s.other_starts)
+                                 : w.at_or_from_known(v, from, steps.back().phi, top);
       steps.push_back({v, std::isfinite(g) ? g : INFINITY, w.phi()});
       last = dv;
       if (!(g < top) || dv >= s.reach) break;

@@ -159,6 +159,42 @@ TEST(SaturationVariants, OneCurveCannotPartKPFromKS) {
   EXPECT_FALSE(r.combinations.empty());
 }
 
+// The share of noisy curves whose 95% profile interval of parameter j holds the truth.
+double coverage(const std::function<ka::Problem(unsigned seed)>& problem, int j, double truth, int reps) {
+  int covered = 0;
+  for (int k = 0; k < reps; ++k) {
+    const ka::Result r = ka::analyse(problem(static_cast<unsigned>(k + 1)), ka::testing::profiled());
+    const ka::Interval& in = r.parameters.at(j).profile;
+    if ((!in.lower || *in.lower <= truth) && (!in.upper || truth <= *in.upper)) ++covered;
+  }
+  return static_cast<double>(covered) / reps;
+}
+
+TEST(SaturationVariants, ProfileIntervalsCoverTheTruthAtAboutTheNominalRate) {
+  // 200 curves each: the binomial spread of the rate at 95% is 1.5 points.
+  const std::vector<double> t = ka::testing::times(20, 12);
+  const double kinact = coverage(
+      [&](unsigned seed) {
+        return ka::testing::single("inactivation", ka::testing::generated("inactivation", {30, 12, 0.15}, 100, 0, t,
+                                                                          0.5, seed));
+      },
+      2, 0.15, 200);
+  EXPECT_GT(kinact, 0.91);
+  EXPECT_LT(kinact, 0.99);
+  const double kp = coverage(
+      [&](unsigned seed) {
+        ka::Problem pb;
+        pb.model = ka::find_model("product-inhibition");
+        for (double s0 : {40.0, 100.0, 250.0})
+          pb.curves.push_back(ka::testing::generated("product-inhibition", {30, 12, 60}, s0, 0, t, 0.5,
+                                                     seed * 7 + static_cast<unsigned>(s0)));
+        return pb;
+      },
+      2, 60, 200);
+  EXPECT_GT(kp, 0.91);
+  EXPECT_LT(kp, 0.99);
+}
+
 TEST(SaturationVariants, BoundaryReferenceHoldsTheTestAtItsLevel) {
   // Curves of the two-parameter law: kinact = 0 is true. The boundary mixture rejects at
   // about 5% at the 5% level; the plain F reference would reject at about half that.
