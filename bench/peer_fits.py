@@ -105,12 +105,12 @@ class Growth:
     RESTARTS = True  # KS and Umax may run off together: the profiles' inner fits need them
 
     def start(self):
-        """For each yield on a grid, the law is linear in KS and Umax:
+        """For each of five yields, the law is linear in KS and Umax:
         KS YLD (LX - LS)/D - Umax t = -LX; the best of the grid by the law's own RSS."""
         ok = (self.c > 0) & (self.c < self.s0) & (self.t > 0)
         t, c = self.t[ok], self.c[ok]
         best, best_rss = None, math.inf
-        for yld in np.geomspace(0.02, 5, 13):
+        for yld in np.geomspace(0.02, 5, 5):
             D = self.x0 + yld * self.s0
             LX = np.log((self.x0 + yld * (self.s0 - c)) / self.x0)
             LS = np.log(c / self.s0)
