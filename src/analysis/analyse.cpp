@@ -2,6 +2,7 @@
 // several starts, the parameters' results (standard errors, profile intervals at two
 // thresholds, verdicts), their correlations and the determined products.
 
+#include <algorithm>
 #include <array>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
@@ -10,7 +11,9 @@
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/limits.hpp"
 #include "kinetics/analysis/profile.hpp"
+#include "kinetics/analysis/se_checks.hpp"
 #include "kinetics/analysis/programs.hpp"
 #include "kinetics/analysis/race.hpp"
 #include "kinetics/analysis/spread.hpp"
@@ -125,6 +128,17 @@ Interval linear_interval(double v, std::optional<double> se, double t, double re
   return iv;
 }
 
+// The limits of the model's parameters (programs' order) on the curve of free slot s.
+std::vector<Limit> curve_limits(const ParameterSlots& L, const std::vector<Limit>& limits, int s) {
+  const int k = std::max(L.free_curve[s], 0);
+  std::vector<Limit> out(L.np, Limit::none);
+  for (int j = 0; j < L.np; ++j) {
+    const int slot = L.slot[j * L.ncurves + k];
+    if (slot >= 0) out[j] = limits[slot];
+  }
+  return out;
+}
+
 // The optimum from the given start, the programs' result and the data's own starts,
 // whichever is best; the programs' result is kept in r. None where no start can be
 // evaluated.
@@ -218,6 +232,8 @@ std::vector<int> parameter_results(const Problem& problem, const ParameterSlots&
                                    const Neighbourhood& nb, Result& r) {
   const ModelInfo& model = *problem.model;
   std::vector<int> slot_of;
+  const std::vector<Limit> limits = run_off(problem, L, opt.theta, nb.spread);
+  const std::vector<std::string> se_why = misleading_se(f, problem, L, opt.theta, nb.spread, limits, nb.s2);
   for (int j = 0, s = 0; j < L.np; ++j) {
     if (L.slot[j * L.ncurves] < 0) {
       ParameterResult pr;
@@ -234,8 +250,13 @@ std::vector<int> parameter_results(const Problem& problem, const ParameterSlots&
       pr.name = L.names[s];
       pr.unit = model.units[j];
       pr.value = std::exp(opt.theta[s]);
+      pr.limit = limits[s];
+      if (pr.limit != Limit::none) pr.limiting = limiting_words(model, j, pr.limit, curve_limits(L, limits, s));
       const std::optional<double>& se = nb.spread.se[s];
-      if (se) pr.se = pr.value * *se;
+      if (se && se_why[s].empty())
+        pr.se = pr.value * *se;
+      else
+        pr.se_reason = se_why[s].empty() ? "the data do not fix a direction this parameter has a share in" : se_why[s];
       if (nb.profiles) {
         Eigen::VectorXd c = Eigen::VectorXd::Zero(L.nfree);
         c[s] = 1;
@@ -246,6 +267,7 @@ std::vector<int> parameter_results(const Problem& problem, const ParameterSlots&
         pr.profile = linear_interval(opt.theta[s], se, nb.t_lin, nb.reach_lin);
       }
       pr.verdict = verdict_of(pr.profile);
+      pr.se_fair = !pr.se || !nb.profiles || !asymmetric(pr.value, pr.profile);
       r.parameters.push_back(pr);
       slot_of.push_back(s);
     }

@@ -109,4 +109,13 @@ std::string_view to_string(Verdict v) {
   return "not determined";
 }
 
+std::string_view to_string(Limit l) {
+  switch (l) {
+    case Limit::none: return "";
+    case Limit::infinity: return "infinity";
+    case Limit::zero: return "zero";
+  }
+  return "";
+}
+
 }  // namespace kin::analysis

@@ -75,11 +75,15 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
       row += ",,,,,";
       continue;
     }
-    append(row, number(p->value));
+    // An estimate that ran off leaves its cell empty; the verdict says why.
+    const bool at_limit = p->limit != analysis::Limit::none;
+    append(row, at_limit ? std::string() : number(p->value));
     append(row, number(p->se));
     append(row, number(p->profile.lower));
     append(row, number(p->profile.upper));
-    append(row, analysis::to_string(p->verdict));
+    append(row, at_limit ? fmt::format("{} ({} -> {}: {})", analysis::to_string(p->verdict), name,
+                                       p->limit == analysis::Limit::infinity ? "infinity" : "0", p->limiting)
+                         : std::string(analysis::to_string(p->verdict)));
   }
   append(row, number(result.rss));
   append(row, number(result.aicc));

@@ -21,15 +21,24 @@ json interval_json(const analysis::Interval& interval) {
           {"upper_open", !interval.upper.has_value()}};
 }
 
+// An estimate that ran off has no value: "limit" says which way, "limiting" what the
+// law became there.
 json parameter_json(const analysis::ParameterResult& p) {
-  return {{"name", p.name},
-          {"value", number(p.value)},
-          {"unit", p.unit},
-          {"se", number(p.se)},
-          {"profile", interval_json(p.profile)},
-          {"profile_rsscrit", interval_json(p.profile_rsscrit)},
-          {"verdict", std::string(analysis::to_string(p.verdict))},
-          {"fixed", p.fixed}};
+  const bool at_limit = p.limit != analysis::Limit::none;
+  json j = {{"name", p.name}, {"value", at_limit ? json(nullptr) : number(p.value)}};
+  if (at_limit) {
+    j["limit"] = std::string(analysis::to_string(p.limit));
+    j["limiting"] = p.limiting;
+  }
+  j["unit"] = p.unit;
+  j["se"] = number(p.se);
+  if (!p.se && !p.se_reason.empty()) j["se_reason"] = p.se_reason;
+  if (p.se) j["se_fair"] = p.se_fair;
+  j["profile"] = interval_json(p.profile);
+  j["profile_rsscrit"] = interval_json(p.profile_rsscrit);
+  j["verdict"] = std::string(analysis::to_string(p.verdict));
+  j["fixed"] = p.fixed;
+  return j;
 }
 
 json programs_json(const analysis::ProgramsResult& programs, const analysis::ModelInfo& model) {

@@ -74,7 +74,7 @@ std::string parameter_table(const analysis::Result& result, double level) {
       rows.push_back({p.name, sig(p.value), p.unit, "-", "-", "-", "held fixed"});
       continue;
     }
-    rows.push_back({p.name, sig(p.value), p.unit, sig(p.se, 3), interval_text(p.profile),
+    rows.push_back({p.name, estimate_text(p.value, p.limit), p.unit, sig(p.se, 3), interval_text(p.profile),
                     interval_text(p.profile_rsscrit), std::string(analysis::to_string(p.verdict))});
   }
   return "\n" + aligned(rows);
@@ -148,6 +148,50 @@ std::string one_sided_sentence(const analysis::ParameterResult& p, double level)
   return fmt::format("{} is bounded on one side only: {} at the {} level.", p.name, bound, percent(level));
 }
 
+// Estimates that ran off, grouped by what the law became: "KS -> infinity and Umax ->
+// infinity: the curve is first order in the substrate."
+std::vector<std::string> limit_sentences(const analysis::Result& result) {
+  std::vector<std::string> words;
+  std::vector<std::vector<std::string>> names;
+  for (const auto& p : result.parameters) {
+    if (p.fixed || p.limit == analysis::Limit::none) continue;
+    const auto at = std::find(words.begin(), words.end(), p.limiting);
+    const std::string item = p.name + " " + estimate_text(p.value, p.limit);
+    if (at == words.end()) {
+      words.push_back(p.limiting);
+      names.push_back({item});
+    } else {
+      names[at - words.begin()].push_back(item);
+    }
+  }
+  std::vector<std::string> sentences;
+  for (size_t i = 0; i < words.size(); ++i) {
+    sentences.push_back(fmt::format("{}: {}.", listed(names[i]), words[i]));
+  }
+  return sentences;
+}
+
+// Where a standard error would mislead: none printed (and why), or one printed that the
+// profile interval contradicts.
+std::vector<std::string> se_sentences(const analysis::Result& result) {
+  std::vector<std::string> sentences, unfair;
+  for (const auto& p : result.parameters) {
+    if (p.fixed || p.limit != analysis::Limit::none) continue;
+    if (!p.se && p.verdict != Verdict::not_determined && !p.se_reason.empty())
+      sentences.push_back(fmt::format("{} has no standard error: {}; its profile interval says what the data allow.",
+                                      p.name, p.se_reason));
+    if (p.se && !p.se_fair) unfair.push_back(p.name);
+  }
+  if (!unfair.empty()) {
+    const bool one = unfair.size() == 1;
+    sentences.push_back(fmt::format("The standard error{} of {} {} not a fair summary: {} profile interval{} {} far "
+                                    "from symmetric about the estimate{}; read the interval{} instead.",
+                                    one ? "" : "s", listed(unfair), one ? "is" : "are", one ? "its" : "their",
+                                    one ? "" : "s", one ? "is" : "are", one ? "" : "s", one ? "" : "s"));
+  }
+  return sentences;
+}
+
 }  // namespace
 
 std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model, double level) {
@@ -158,6 +202,8 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
                                     analysis::to_string(result.termination),
                                     result.message.empty() ? "" : ": " + result.message));
   }
+  for (std::string& s : limit_sentences(result)) sentences.push_back(std::move(s));
+  for (std::string& s : se_sentences(result)) sentences.push_back(std::move(s));
   // Parameters the data leave open, wholly or on one side.
   std::vector<const analysis::ParameterResult*> open;
   std::vector<std::string> undetermined;

@@ -41,4 +41,10 @@ std::string unit_words(const std::string& unit) {
   return unit;
 }
 
+std::string estimate_text(double value, analysis::Limit limit, int digits) {
+  if (limit == analysis::Limit::infinity) return "-> infinity";
+  if (limit == analysis::Limit::zero) return "-> 0";
+  return sig(value, digits);
+}
+
 }  // namespace kin::cli

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "output/text_table.hpp"
+
 namespace kin::cli {
 namespace {
 
@@ -70,8 +72,12 @@ std::vector<std::string> undetermined_notes(const analysis::Result& result) {
 
 std::vector<std::string> fit_parameter_items(const analysis::Result& result) {
   std::vector<std::string> items;
-  for (const analysis::ParameterResult& p : result.parameters)
-    items.push_back(fmt::format("{} = {:.4g} {}", short_name(p.name), p.value, p.unit));
+  for (const analysis::ParameterResult& p : result.parameters) {
+    if (p.limit != analysis::Limit::none)
+      items.push_back(fmt::format("{} {}", short_name(p.name), estimate_text(p.value, p.limit)));
+    else
+      items.push_back(fmt::format("{} = {:.4g} {}", short_name(p.name), p.value, p.unit));
+  }
   return items;
 }
 

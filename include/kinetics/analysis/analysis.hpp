@@ -111,9 +111,12 @@ struct Options {
 
 enum class Termination { converged, iteration_limit, failed };
 enum class Verdict { determined, one_sided, not_determined };
+// An estimate that ran off to a limit of the law (see limits.hpp): no result as a number.
+enum class Limit { none, infinity, zero };
 
 std::string_view to_string(Termination);  // "converged", "iteration limit", "failed"
 std::string_view to_string(Verdict);      // "determined", "one-sided", "not determined"
+std::string_view to_string(Limit);        // "", "infinity", "zero"
 
 // A profile interval; an open end has no value.
 struct Interval {
@@ -123,12 +126,18 @@ struct Interval {
 struct ParameterResult {
   std::string name;  // "KS", or "KS[label]" for a per-curve parameter of a joint fit
   std::string unit;
-  double value = 0;
+  double value = 0;          // where the optimum stopped, even when it ran off (for plots)
   std::optional<double> se;  // none where the Jacobian is singular in this direction
   Interval profile;          // at RSS (1 + F(level; 1, n-p)/(n-p))
   Interval profile_rsscrit;  // at the programs' RSSCRIT, for a side-by-side view of CONFINT
   Verdict verdict = Verdict::not_determined;
   bool fixed = false;
+  Limit limit = Limit::none;  // the estimate ran off: value is no result
+  std::string limiting;       // then the limiting behaviour in words: "the curve is first order"
+  std::string se_reason;      // why there is no standard error, in words
+  // Whether the SE summarises the profile interval: not where one side of it is more than
+  // twice the other (or open); read the interval then.
+  bool se_fair = true;
 };
 
 // A power product of parameters the data determine, e.g. "Umax/KS", "KM*KI". Listed

@@ -1,0 +1,144 @@
+#include "kinetics/analysis/limits.hpp"
+
+#include <Eigen/QR>
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace kin::analysis {
+
+namespace {
+
+// The ranges the data span: concentrations of substrate, inhibitor and biomass, and times.
+struct Scales {
+  double c_lo = INFINITY, c_hi = 0;    // substrate: the smallest positive value, the largest S0
+  double ci_lo = INFINITY, ci_hi = 0;  // inhibitor, over the curves that have one
+  double x_lo = INFINITY, x_hi = 0;    // biomass X0
+  double t_lo = INFINITY, t_hi = 0;    // the first and the last positive time
+};
+
+Scales data_scales(const Problem& pb) {
+  Scales s;
+  for (const Curve& c : pb.curves) {
+    s.c_hi = std::max(s.c_hi, c.s0);
+    s.c_lo = std::min(s.c_lo, c.s0);
+    for (double v : c.c)
+      if (v > 0) s.c_lo = std::min(s.c_lo, v);
+    for (double t : c.t)
+      if (t > 0) {
+        s.t_lo = std::min(s.t_lo, t);
+        s.t_hi = std::max(s.t_hi, t);
+      }
+    if (c.second > 0) {
+      s.ci_lo = s.x_lo = std::min(s.ci_lo, c.second);
+      s.ci_hi = s.x_hi = std::max(s.ci_hi, c.second);
+    }
+  }
+  return s;
+}
+
+enum class Kind { substrate, inhibitor, ratio, yield, rate, specific_rate };
+
+Kind kind_of(const ModelInfo& model, std::string_view name) {
+  if (name == "VM") return Kind::rate;
+  if (name == "Umax") return model.kind == ModelKind::growth ? Kind::specific_rate : Kind::rate;
+  if (name == "YLD") return Kind::yield;
+  if (name == "KU" || (name == "KC" && model.kind == ModelKind::enzyme)) return Kind::inhibitor;
+  if (name == "KC") return Kind::ratio;
+  return Kind::substrate;  // KS, KM, KI
+}
+
+// The parameter's range as the data show it; none (lo > hi) where they show nothing.
+std::pair<double, double> range_of(Kind kind, const Scales& s) {
+  switch (kind) {
+    case Kind::substrate: return {s.c_lo, s.c_hi};
+    case Kind::inhibitor: return {s.ci_lo, s.ci_hi};
+    case Kind::ratio: return {s.c_lo / s.x_hi, s.c_hi / s.x_lo};
+    case Kind::yield: return {s.x_lo / s.c_hi, s.x_hi / s.c_lo};
+    case Kind::rate: return {s.c_lo / s.t_hi, s.c_hi / s.t_lo};
+    case Kind::specific_rate: return {1 / s.t_hi, 1 / s.t_lo};
+  }
+  return {INFINITY, 0};
+}
+
+// Whether slot s has a share in a direction the data hardly fix.
+bool on_flat_direction(const Spread& sp, int s) {
+  if (sp.singular_values.size() == 0) return false;
+  const double top = sp.singular_values.maxCoeff();
+  for (int k = 0; k < sp.singular_values.size(); ++k)
+    if (!(sp.singular_values[k] >= LIMIT_FLATNESS * top) && sp.directions(s, k) * sp.directions(s, k) > 1e-6)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<Limit> run_off(const Problem& problem, const ParameterSlots& layout, const Eigen::VectorXd& theta,
+                           const Spread& spread) {
+  std::vector<Limit> out(layout.nfree, Limit::none);
+  const Scales scales = data_scales(problem);
+  for (int s = 0; s < layout.nfree && s < theta.size(); ++s) {
+    const auto [lo, hi] = range_of(kind_of(*problem.model, problem.model->parameters[layout.free_param[s]]), scales);
+    if (!(lo > 0 && hi >= lo && std::isfinite(hi)) || !on_flat_direction(spread, s)) continue;
+    const double v = std::exp(theta[s]);
+    if (v > hi * LIMIT_FACTOR) out[s] = Limit::infinity;
+    if (v < lo / LIMIT_FACTOR) out[s] = Limit::zero;
+  }
+  return out;
+}
+
+Eigen::VectorXd pulled_back(const Problem& problem, const ParameterSlots& layout, const Eigen::VectorXd& theta,
+                            const Spread& spread, const std::vector<Limit>& limits) {
+  std::vector<int> flat, off;
+  if (spread.singular_values.size() == 0) return theta;
+  const double top = spread.singular_values.maxCoeff();
+  for (int k = 0; k < spread.singular_values.size(); ++k)
+    if (!(spread.singular_values[k] >= LIMIT_FLATNESS * top)) flat.push_back(k);
+  for (int s = 0; s < layout.nfree; ++s)
+    if (limits[s] != Limit::none) off.push_back(s);
+  if (flat.empty() || off.empty()) return theta;
+  // The smallest move within the flat directions that brings each run-off estimate back.
+  const Scales scales = data_scales(problem);
+  Eigen::MatrixXd A(off.size(), flat.size());
+  Eigen::VectorXd b(off.size());
+  for (std::size_t i = 0; i < off.size(); ++i) {
+    const int s = off[i];
+    const auto [lo, hi] = range_of(kind_of(*problem.model, problem.model->parameters[layout.free_param[s]]), scales);
+    const double edge = limits[s] == Limit::infinity ? std::log(hi * LIMIT_FACTOR) : std::log(lo / LIMIT_FACTOR);
+    b[i] = edge - theta[s];
+    for (std::size_t k = 0; k < flat.size(); ++k) A(i, k) = spread.directions(s, flat[k]);
+  }
+  const Eigen::VectorXd a = A.completeOrthogonalDecomposition().solve(b);
+  Eigen::VectorXd out = theta;
+  for (std::size_t k = 0; k < flat.size(); ++k) out += a[k] * spread.directions.col(flat[k]);
+  return out.allFinite() ? out : theta;
+}
+
+std::string limiting_words(const ModelInfo& model, int j, Limit limit, const std::vector<Limit>& limits) {
+  const std::string& name = model.parameters[j];
+  const bool up = limit == Limit::infinity;
+  switch (kind_of(model, name)) {
+    case Kind::substrate:
+      if (name == "KI") return up ? "no substrate inhibition shows" : "substrate inhibition dominates the rate";
+      if (model.kind == ModelKind::growth)
+        return up ? "the growth is first order in the substrate" : "the growth is not limited by the substrate";
+      return up ? "the curve is first order in the substrate" : "the curve is zero order (the enzyme is saturated)";
+    case Kind::inhibitor: return up ? "no inhibition shows" : "the inhibition dominates the rate";
+    case Kind::ratio:
+      return up ? "the growth is first order in the substrate" : "the growth is not limited by the substrate";
+    case Kind::yield:
+      return up ? "the biomass grows without a measurable use of substrate" : "the biomass hardly grows over the curve";
+    case Kind::rate:
+    case Kind::specific_rate:
+      // A rate runs off with a constant: the constant's words say what the curve became.
+      for (std::size_t k = 0; k < limits.size() && k < model.parameters.size(); ++k) {
+        const Kind other = kind_of(model, model.parameters[k]);
+        if (limits[k] != Limit::none && other != Kind::rate && other != Kind::specific_rate)
+          return limiting_words(model, static_cast<int>(k), limits[k], limits);
+      }
+      return up ? "the rate is beyond what the first observation shows" : "the rate is too slow to show in the data";
+  }
+  return "";
+}
+
+}  // namespace kin::analysis
