@@ -13,11 +13,15 @@
 #include "commands/merge_command.hpp"
 #include "commands/models_command.hpp"
 #include "commands/plot_command.hpp"
+#include "output/held_signals.hpp"
 
 int main(int argc, char** argv) {
   // A file size limit makes a write fail and be reported, instead of ending the process
   // with a temporary file left beside the output.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Before any thread starts: a signal that reaches a worker while a file is replaced
+  // waits, as it does in the main thread.
+  kin::cli::install_signal_handlers();
   CLI::App app{
       "kinetics: fit rate laws to progress curves, with profile intervals and a verdict on "
       "what the data determine.",

@@ -2,7 +2,9 @@
 #include "kinetics/records/text_case.hpp"
 
 #include <cctype>
-#include <csignal>
+#include <sys/stat.h>
+
+#include <optional>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -10,27 +12,17 @@
 #include <CLI/CLI.hpp>
 
 #include "kinetics/records.hpp"
+#include "output/held_signals.hpp"
 
 namespace kin::cli {
 namespace {
 
-// Ctrl-C or a kill while a file is being replaced waits until the replacement is done
-// or undone, so neither a torn file nor a stray temporary one is left behind.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
-    pthread_sigmask(SIG_BLOCK, &held, &old_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
+// A name that is no regular file (a pipe, a device) is written in place: there is no
+// temporary file to undo, and the open of a pipe nobody reads may wait for ever.
+bool written_in_place(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -40,7 +32,11 @@ void write_output(const std::string& path, std::string_view text, const char* wh
     if (!std::cout) throw std::runtime_error(std::string("cannot write the ") + what + " to standard output");
     return;
   }
-  SignalsHeld held;
+  std::optional<WritingInPlace> in_place;
+  std::optional<SignalsHeld> held;
+  // Ctrl-C or a kill while a file is replaced waits until the replacement is done or undone.
+  if (written_in_place(path)) in_place.emplace();
+  else held.emplace();
   ReplacedFile file(path, std::nothrow);
   if (!file.failure()) file.try_commit(text);
   if (const std::optional<FileFailure>& failure = file.failure()) {
