@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool same_file(const std::string& a, const struct stat& sb) {
+  struct stat sa;
+  return stat(a.c_str(), &sa) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void add_folder(const std::string& folder, std::vector<std::string>& out) {
@@ -56,8 +56,10 @@ std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments
   }
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
-  if (!exclude.empty())
-    std::erase_if(files, [&](const std::string& f) { return same_file(f, exclude); });
+  // The summary is looked up once; a summary not yet written is none of the inputs.
+  struct stat summary;
+  if (!exclude.empty() && stat(exclude.c_str(), &summary) == 0)
+    std::erase_if(files, [&](const std::string& f) { return same_file(f, summary); });
   return files;
 }
 

@@ -29,17 +29,20 @@ struct Fd {
   }
 };
 
-// Cells of one line. A cell in double quotes may hold the separator; "" is a quote.
-std::vector<std::string> split(std::string_view line, char separator) {
-  std::vector<std::string> cells;
+// Appends the cells of one line to `cells`. A cell in double quotes may hold the
+// separator; "" is a quote. A cell whose quotes are undone is kept in `unquoted`, every
+// other cell is a view of the line.
+void split(std::string_view line, char separator, std::vector<std::string_view>& cells,
+           std::deque<std::string>& unquoted) {
   size_t i = 0;
   const bool blanks = separator == ' ';
   if (blanks) line = trim(line);
+  auto ends_cell = [&](char c) { return c == separator || (blanks && c == '\t'); };
   while (true) {
-    std::string cell;
     size_t start = i;
     while (i < line.size() && line[i] == ' ' && !blanks) ++i;
     if (i < line.size() && line[i] == '"') {
+      std::string cell;
       ++i;
       while (i < line.size()) {
         if (line[i] == '"') {
@@ -54,20 +57,19 @@ std::vector<std::string> split(std::string_view line, char separator) {
         cell += line[i++];
       }
       size_t end = i;
-      while (i < line.size() && line[i] != separator && !(blanks && line[i] == '\t')) ++i;
-      cell += std::string(trim(line.substr(end, i - end)));
+      while (i < line.size() && !ends_cell(line[i])) ++i;
+      cell += trim(line.substr(end, i - end));
+      cells.push_back(unquoted.emplace_back(std::move(cell)));
     } else {
       i = start;
-      while (i < line.size() && line[i] != separator && !(blanks && line[i] == '\t')) ++i;
-      cell = std::string(trim(line.substr(start, i - start)));
+      while (i < line.size() && !ends_cell(line[i])) ++i;
+      cells.push_back(trim(line.substr(start, i - start)));
     }
-    cells.push_back(std::move(cell));
     if (i >= line.size()) break;
     ++i;
     if (blanks)
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   }
-  return cells;
 }
 
 char separator_of(std::string_view line) {
@@ -113,36 +115,53 @@ std::string read_text_file(const std::string& path, size_t limit, const char* wh
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) throw InputError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
   struct stat st;
-  if (::fstat(file.fd, &st) == 0 && S_ISDIR(st.st_mode)) throw InputError(path, 0, 0, "is a directory, not a file");
-  int flags = ::fcntl(file.fd, F_GETFL);
-  if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+  const bool known = ::fstat(file.fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) throw InputError(path, 0, 0, "is a directory, not a file");
+  // A regular file never waits, whatever the flag; it is read in one call of its size and
+  // a byte more, whose short count shows the end. (A file that says it is empty, as those
+  // of /proc do, is read as a pipe is.)
+  const bool regular = known && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (!regular) {
+    int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  const size_t chunk =
+      regular ? std::min(static_cast<size_t>(st.st_size), limit) + 1 : size_t{1} << 16;
   std::string text;
-  char buffer[1 << 16];
   while (true) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const size_t had = text.size();
+    text.resize(had + chunk);
+    ssize_t n = ::read(file.fd, text.data() + had, chunk);
+    if (n < 0 && errno == EINTR) {
+      text.resize(had);
+      continue;
+    }
     if (n < 0) throw InputError(path, 0, 0, std::string("cannot read: ") + std::strerror(errno));
+    text.resize(had + static_cast<size_t>(n));
     if (n == 0) break;
     // A device of zeros is refused at its first bytes, not after the whole limit.
-    if (const void* nul = std::memchr(buffer, '\0', static_cast<size_t>(n))) {
-      const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - buffer);
-      const int line = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n') +
-                                            std::count(buffer, buffer + at, '\n'));
+    if (const void* nul = std::memchr(text.data() + had, '\0', static_cast<size_t>(n))) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+      const int line = 1 + static_cast<int>(std::count(text.data(), text.data() + at, '\n'));
       throw InputError(path, line, 0, "not a text file (a NUL byte)");
     }
-    text.append(buffer, static_cast<size_t>(n));
     if (text.size() > limit)
       throw InputError(path, 0, 0, fmt::format("larger than {} MiB: not {}", limit >> 20, what));
+    if (regular && static_cast<size_t>(n) < chunk) break;
   }
   return text;
 }
 
-CsvTable parse_csv(const std::string& text, const std::string& path) {
+CsvTable parse_csv(std::string text, const std::string& path) {
   CsvTable table;
-  std::string_view rest(text);
+  table.text = std::make_unique<const std::string>(std::move(text));
+  std::string_view rest(*table.text);
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // the byte-order mark spreadsheets write
   char separator = 0;
   int line = 0;
+  // Each row's cells as (first, count) in cell_store until the store stops growing.
+  std::vector<std::pair<size_t, size_t>> spans;
+  std::vector<std::string_view>& store = table.cell_store;
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view raw = rest.substr(0, end);
@@ -156,21 +175,25 @@ CsvTable parse_csv(const std::string& text, const std::string& path) {
       if (setting_of(trim(content.substr(1)), key, value)) add_setting(table, path, line, key, value);
       continue;
     }
-    if (separator == 0) {
-      separator = separator_of(content);
-      std::vector<std::string> cells = split(content, separator);
-      if (!std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return read_number(c).has_value(); })) {
-        table.header = std::move(cells);
-        table.header_line = line;
-        continue;
-      }
-      table.rows.push_back({line, std::move(cells)});
+    const size_t first = store.size();
+    const bool first_row = separator == 0;
+    if (first_row) separator = separator_of(content);
+    split(content, separator, store, table.unquoted);
+    const auto cells = std::span(store).subspan(first);
+    if (first_row && !std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return read_number(c).has_value(); })) {
+      table.header.assign(cells.begin(), cells.end());
+      table.header_line = line;
+      store.resize(first);
       continue;
     }
-    std::vector<std::string> cells = split(content, separator);
-    if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); })) continue;
-    table.rows.push_back({line, std::move(cells)});
+    if (!first_row && std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); })) {
+      store.resize(first);
+      continue;
+    }
+    table.rows.push_back({line, {}});
+    spans.emplace_back(first, store.size() - first);
   }
+  for (size_t r = 0; r < table.rows.size(); ++r) table.rows[r].cells = std::span(store).subspan(spans[r].first, spans[r].second);
   return table;
 }
 

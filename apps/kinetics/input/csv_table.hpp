@@ -1,10 +1,15 @@
 #pragma once
 // A CSV file as text cells with their line numbers: `#` comment lines (the settings among
-// them), an optional header row, and the data rows. No number is read here.
+// them), an optional header row, and the data rows. No number is read here. The cells are
+// views into the file's text, which the table keeps: a file of thousands of rows is split
+// without a string or a vector per row.
 
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +23,27 @@ struct CsvSetting {
 
 struct CsvRow {
   int line = 0;
-  std::vector<std::string> cells;  // trimmed, surrounding quotes removed
+  std::span<const std::string_view> cells;  // trimmed, surrounding quotes removed
 };
 
+// Move-only: the rows view storage the table owns.
 struct CsvTable {
+  CsvTable() = default;
+  CsvTable(CsvTable&&) = default;
+  CsvTable& operator=(CsvTable&&) = default;
+
   // Comment lines whose whole text is "KEY = VALUE" for one of the known keys, by the
   // key in lower case: s0, x0, ci, time-unit, conc-unit, weighting, start, model.
   std::map<std::string, CsvSetting> settings;
   std::vector<std::string> header;  // empty when the first row holds numbers
   int header_line = 0;
   std::vector<CsvRow> rows;
+
+  // What the rows' cells view: the file's text, every row's cells one after the other,
+  // and the cells whose quotes had to be undone.
+  std::unique_ptr<const std::string> text;
+  std::vector<std::string_view> cell_store;
+  std::deque<std::string> unquoted;
 };
 
 // The whole text of a file (at most MAX_FILE bytes; a directory, a missing file, a
@@ -41,7 +57,7 @@ std::string read_text_file(const std::string& path, size_t limit, const char* wh
 
 // Splits the text into the table; `path` names the file in errors. The separator is
 // the first of comma, tab and semicolon found in the first row, else runs of blanks.
-CsvTable parse_csv(const std::string& text, const std::string& path);
+CsvTable parse_csv(std::string text, const std::string& path);
 
 // A cell read as a number: the whole cell, finite. No value otherwise.
 std::optional<double> read_number(std::string_view cell);
