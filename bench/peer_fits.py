@@ -11,10 +11,12 @@ residuals and the Jacobian taken from one evaluation of the law:
   differentiation.
 
 Starts come from the data (a linearisation of the integrated law). Standard errors from
-the Jacobian at the optimum; the linearised interval exp(theta +- t se); with profiles,
+the Jacobian at the optimum (a direction below its rounding leaves the parameters on it
+without one); the linearised interval exp(theta +- t se); with profiles,
 both ends of every parameter where the re-optimised profile reaches
 RSS (1 + F(level; 1, n - p)/(n - p)): trial points planned from the standard error, every
-inner fit warm-started from the last one solved, the crossing by brentq to 1E-4 in the
+inner fit warm-started on the line through the two points solved nearest (the first along
+the profile's tangent at the optimum), the crossing by brentq to 1E-4 in the
 log-parameter, an end open beyond 1E+04 times the estimate; for the growth law, an inner
 fit that ends above the threshold is repeated from the optimum's values of the others and
 the lower taken (a warm start can lose its way along the valley where KS and Umax run off
@@ -83,22 +85,25 @@ class Growth:
         A = 1 + B
         ut = um * t
         y = np.where(np.isfinite(self.y), np.minimum(self.y, 0.0), 0.0)  # after a step that overflowed
+        # COEFA ln(XB/X0) - COEFB ln(S/S0) as LX + COEFB (LX - y), LX = log1p(YLD (S0 - S)/X0):
+        # exact where the yield or the substrate used is tiny.
         for _ in range(60):
-            S = s0 * np.exp(y)
-            XB = x0 + yld * (s0 - S)
-            f = A * np.log(XB / x0) - B * y - ut
-            step = f / (A * yld * S / XB + B)
+            used = -s0 * np.expm1(y)  # S0 - S
+            LX = np.log1p(yld * used / x0)
+            f = LX + B * (LX - y) - ut
+            step = f / (A * yld * s0 * np.exp(y) / (x0 + yld * used) + B)
             y = np.minimum(y + step, 0.0)
             if np.all(np.abs(step) <= 1e-14 * np.maximum(1.0, np.abs(y))):
                 break
         self.y = y
+        used = -s0 * np.expm1(y)
         S = s0 * np.exp(y)
-        XB = x0 + yld * (s0 - S)
-        LX = np.log(XB / x0)
+        XB = x0 + yld * used
+        LX = np.log1p(yld * used / x0)
         slope = A * yld * S / XB + B  # -S dF/dS
         J = np.empty((len(S), 3))
         J[:, 0] = ks * S * (yld / D) * (LX - y) / slope
-        J[:, 1] = yld * S * ((ks * x0 / D**2) * (LX - y) + A * (s0 - S) / XB) / slope
+        J[:, 1] = yld * S * ((ks * x0 / D**2) * (LX - y) + A * used / XB) / slope
         J[:, 2] = -um * t * S / slope
         return S, J
 
@@ -169,18 +174,21 @@ def least_squares(law, theta, fixed=None, tol=OPTIMUM_TOL):
     return res.full(r.x), float(r.fun @ r.fun), r.jac
 
 
-def profile_end(law, theta, rss, j, side, T, d):
+def profile_end(law, theta, rss, j, side, T, d, path):
     """The value of parameter j where the profile reaches T on one side, None when open."""
     solved = {}  # v: the optimum on the plane theta_j = v, and its RSS - T
 
     def g(v):
-        """Warm-started on the line through the two points solved nearest v."""
+        """Warm-started on the line through the two points solved nearest v (the first
+        along the tangent at the optimum)."""
         if v in solved:
             return solved[v][1]
         near = sorted(solved, key=lambda u: abs(u - v))[:2]
         th = solved[near[0]][0].copy()
         if len(near) == 2:
             th += (solved[near[1]][0] - th) * (v - near[0]) / (near[1] - near[0])
+        else:
+            th += path * (v - near[0])
         th[j] = v
         best, rss, _ = least_squares(law, th, fixed=j, tol=INNER_TOL)
         if law.RESTARTS and not (rss <= T):
@@ -209,6 +217,19 @@ def profile_end(law, theta, rss, j, side, T, d):
     return math.exp(optimize.brentq(g, a, b, xtol=END_XTOL))
 
 
+def spread(J, s2):
+    """Standard errors and the covariance of the log-parameters, (J'J)^-1 s2 by the
+    singular values; a direction below the rounding of J (a singular value under
+    sqrt(eps) of the largest) is not fixed by the data, and a parameter on it has an
+    infinite error, not the zero a pseudo-inverse would give it."""
+    _, sv, Vt = np.linalg.svd(J, full_matrices=False)
+    keep = sv > 1.5e-8 * sv[0]
+    cov = (Vt[keep].T / sv[keep] ** 2) @ Vt[keep] * s2
+    se = np.sqrt(np.diag(cov))
+    se[np.any(Vt[~keep] ** 2 > 1e-6, axis=0)] = math.inf
+    return se, cov
+
+
 def analyse(name, s0, second, t, c, profiles, level=0.95):
     """The fit of one curve: rss, values, standard errors and the interval ends."""
     cls, names = LAWS[name]
@@ -216,7 +237,7 @@ def analyse(name, s0, second, t, c, profiles, level=0.95):
     theta, rss, J = least_squares(law, law.start())
     n, p = len(law.t), len(theta)
     dof = n - p
-    se = np.sqrt(np.diag(np.linalg.pinv(J.T @ J)) * rss / dof)
+    se, cov = spread(J, rss / dof)
     f1 = stats.f.ppf(level, 1, dof)
     tq = math.sqrt(f1)
     out = {"rss": rss, "value": np.exp(theta), "se": np.exp(theta) * se, "lower": [], "upper": []}
@@ -228,7 +249,10 @@ def analyse(name, s0, second, t, c, profiles, level=0.95):
         return out
     T = rss * (1 + f1 / dof)
     for j in range(p):
-        d = tq * se[j] if np.isfinite(se[j]) and se[j] > 0 else 0.1
-        out["lower"].append(profile_end(law, theta, rss, j, -1, T, d))
-        out["upper"].append(profile_end(law, theta, rss, j, +1, T, d))
+        finite = np.isfinite(se[j]) and se[j] > 0
+        d = tq * se[j] if finite else 0.1
+        # The profile's tangent at the optimum, d theta / d theta_j, for the first steps.
+        path = cov[:, j] / cov[j, j] if finite else np.eye(p)[j]
+        out["lower"].append(profile_end(law, theta, rss, j, -1, T, d, path))
+        out["upper"].append(profile_end(law, theta, rss, j, +1, T, d, path))
     return out
