@@ -53,26 +53,26 @@ std::vector<Case> cases() {
       {"LowConversion",
        "solkar",
        {N, D},
-       {{"Umax/KS", "1/h", 1.2071, {}}},
+       {{"Umax/KS", "1/h", 1.2071, {1.1, 1.3}}},
        {"KS is not determined by these data; only Umax/KS = 1.21 per hour is. " + kMoreConversion}},
       {"NothingFixed", "solkar", {N, N}, {}, {"KS and Umax are not determined by these data. " + kMoreConversion}},
       {"InhibitedCurveAlone",
        "fadriel",
        {N, N, D},
-       {{"VM", "mg/L/h", 0.2239, {}}},
+       {{"VM", "mg/L/h", 0.2239, {0.2211, 0.2267}}},
        {"KC and KM are not determined by these data; only VM = 0.224 mg/L per hour is. Fit a control curve without "
         "inhibitor (CI = 0) jointly with this one, or curves at several inhibitor concentrations."}},
       {"SubstrateInhibitionAtAnEdge",
        "pivraxen",
        {N, N, D},
-       {{"VM/KM", "1/h", 0.5, {}}, {"KM*KI", "(mg/L)^2", 900, {}}},
+       {{"VM/KM", "1/h", 0.5, {0.45, 0.55}}, {"KM*KI", "(mg/L)^2", 900, {800, 1000}}},
        {"KM and KI are not determined by these data; only VM/KM = 0.5 per hour and KM*KI = 900 (mg/L)^2 are. "
         "Measure at starting concentrations well above KM, where substrate inhibition shows, or fit several "
         "starting concentrations jointly."}},
       {"BoundedBelowOnly",
        "solkar",
        {S, D},
-       {{"Umax/KS", "1/h", 0.2021, {}}},
+       {{"Umax/KS", "1/h", 0.2021, {0.1946, 0.2621}}},
        {"KS is bounded on one side only: KS > 259 mg/L at the 95% level.",
         "The data determine Umax/KS = 0.202 per hour. " + kMoreConversion}},
       {"BoundedAboveOnly",
@@ -82,6 +82,16 @@ std::vector<Case> cases() {
        {"KS is bounded on one side only: KS < 7.21 mg/L at the 95% level.",
         "Measure more often late in the run, where the substrate falls to the order of KS."},
        true},
+      // Nothing open under "determined": a product with an open end, or a parameter alone
+      // that the table calls one-sided, is not listed.
+      {"OpenProductsAreNotDetermined",
+       "pivraxen",
+       {S, N, S},
+       {{"KM", "mg/L", 77.4, {37, 120}}, {"VM", "mg/L/h", 181, {142, 300}}, {"KM*KI", "(mg/L)^2", 5, {1.7, std::nullopt}}},
+       {"KM is bounded on one side only: KM > 259 mg/L at the 95% level.",
+        "VM is bounded on one side only: VM > 259 mg/L per hour at the 95% level.",
+        "KI is not determined by these data. Measure at starting concentrations well above KM, where substrate "
+        "inhibition shows, or fit several starting concentrations jointly."}},
   };
 }
 
@@ -94,6 +104,15 @@ TEST_P(Advice, SaysWhatIsOpenAndWhatToMeasure) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Advice, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Advice, AControlIsAskedForOnlyWhenTheFitHasNone) {
+  analysis::Result r = result_of(cases()[3]);  // InhibitedCurveAlone
+  r.curves = {{"control.csv", 10, 1, 2, 0}, {"inhibited.csv", 10, 1, 2, 0.0269}};
+  const std::vector<std::string> s = advice(r, *analysis::find_model("fadriel"), 0.95);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].find("control curve"), std::string::npos) << s[0];
+  EXPECT_NE(s[0].find("several inhibitor concentrations jointly with the control"), std::string::npos) << s[0];
+}
 
 TEST(Advice, AnOptimiserThatStoppedSaysSoFirst) {
   analysis::Result r = result_of(cases()[0]);

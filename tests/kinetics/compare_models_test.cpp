@@ -27,7 +27,7 @@ ComparedModel fitted(const char* name, double rss, double aicc, std::vector<Verd
     p.verdict = verdicts[i];
     m.result.parameters.push_back(p);
   }
-  for (const std::string& e : combinations) m.result.combinations.push_back({e, "", 1.0, {}});
+  for (const std::string& e : combinations) m.result.combinations.push_back({e, "", 1.0, {0.5, 2.0}});
   return m;
 }
 
@@ -74,6 +74,30 @@ TEST(CompareModels, ABetterFitAtAnUndeterminedEdgeIsMarked) {
             "fits 5.6 times better (RSS) than solkar, but only with KM and KI not determined; the data fix only "
             "VM/KM and KM*KI");
   EXPECT_EQ(c.models[1].mark, "");
+}
+
+TEST(CompareModels, RatiosHaveTwoFiguresAndEqualFitsAreSaidToBeEqual) {
+  EXPECT_EQ(times_better(10, 5), "2.0 times");
+  EXPECT_EQ(times_better(56, 10), "5.6 times");
+  EXPECT_EQ(times_better(123.4, 10), "12.3 times");
+  EXPECT_EQ(times_better(10.02, 10), "");
+  EXPECT_EQ(times_better(1, 0), "infinitely");
+  Comparison c = compare({fitted("solkar", 10.001, 10, {D, D}), fitted("pivraxen", 10, 12, {N, N, D}, {"VM/KM"})});
+  const ComparedModel& pivraxen = c.models[1];
+  EXPECT_EQ(pivraxen.mark,
+            "fits as well (RSS) as solkar, the two equally good, and only with KM and KI not determined; the data "
+            "fix only VM/KM");
+}
+
+TEST(CompareModels, TheGrowthLawsTieOnOneCurveOnlyWhileYieldTimesKCStaysBelowOne) {
+  for (double kc : {0.5, 2.5}) {
+    ComparedModel varso = fitted("varso", 1, 2, {D, D, D}), brelkan = fitted("brelkan", 1, 2, {D, D, D});
+    varso.result.curves = brelkan.result.curves = {{"a.csv", 20, 1, 100, 10}};
+    brelkan.result.parameters[0].value = kc;   // KC
+    brelkan.result.parameters[1].value = 0.6;  // YLD
+    const std::string note = compare({varso, brelkan}).growth_note;
+    EXPECT_NE(note.find(kc * 0.6 < 1 ? "tie while" : "differ"), std::string::npos) << note;
+  }
 }
 
 TEST(CompareModels, NoMarkWhenTheUndeterminedLawDoesNotFitBetter) {

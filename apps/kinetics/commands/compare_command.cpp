@@ -121,6 +121,7 @@ std::string report_text(const Comparison& c, const std::vector<Skipped>& skipped
                         "them apart.",
                         a, b);
   }
+  if (!c.growth_note.empty()) text += "\n" + c.growth_note;
   for (const auto& m : c.models) {
     if (!m.mark.empty()) text += fmt::format("\n{}: {}.", m.assembly.problem.model->name, m.mark);
   }
@@ -212,6 +213,7 @@ nlohmann::ordered_json comparison_json(const ComparedCurves& compared) {
   }
   j["equal_fits"] = json::array();
   for (const auto& [a, b] : c.equal) j["equal_fits"].push_back({a, b});
+  if (!c.growth_note.empty()) j["growth_note"] = c.growth_note;
   j["skipped"] = json::array();
   for (const auto& s : skipped) j["skipped"].push_back({{"model", s.model}, {"reason", s.reason}});
   return j;

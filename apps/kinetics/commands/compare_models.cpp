@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "output/result_text.hpp"
 #include "output/text_table.hpp"
 
 namespace kin::cli {
@@ -66,12 +67,16 @@ void mark(std::vector<ComparedModel>& models) {
     for (const auto& p : m.result.parameters) {
       if (!p.fixed && p.verdict != analysis::Verdict::determined) open.push_back(p.name);
     }
-    for (const auto& c : m.result.combinations) fixed.push_back(c.expression);
+    for (const analysis::Combination* c : determined_combinations(m.result)) fixed.push_back(c->expression);
     std::string only = fixed.empty() ? "" : fmt::format("; the data fix only {}", listed(fixed));
     if (reference && m.result.rss < reference->result.rss) {
-      std::string ratio = m.result.rss > 0 ? sig(reference->result.rss / m.result.rss, 3) + " times" : "infinitely";
-      m.mark = fmt::format("fits {} better (RSS) than {}, but only with {} not determined{}", ratio,
-                           reference->assembly.problem.model->name, listed(open), only);
+      const std::string ratio = times_better(reference->result.rss, m.result.rss);
+      const std::string& name = std::string(reference->assembly.problem.model->name);
+      m.mark = ratio.empty() ? fmt::format("fits as well (RSS) as {}, the two equally good, and only with {} not "
+                                           "determined{}",
+                                           name, listed(open), only)
+                             : fmt::format("fits {} better (RSS) than {}, but only with {} not determined{}", ratio,
+                                           name, listed(open), only);
     } else if (!reference) {
       m.mark = fmt::format("{} not determined by these data{}", listed(open), only);
     }
@@ -112,7 +117,50 @@ std::vector<std::pair<std::string, std::string>> equal_fits(const std::vector<Co
   return ties;
 }
 
+// The product YLD x KC of brelkan's optimum on one curve; none otherwise.
+std::optional<double> yield_times_kc(const ComparedModel& m) {
+  if (m.assembly.problem.model->name != "brelkan" || m.result.curves.size() != 1) return std::nullopt;
+  double kc = 0, yld = 0;
+  for (const auto& p : m.result.parameters) {
+    if (p.name == "KC") kc = p.value;
+    if (p.name == "YLD") yld = p.value;
+  }
+  if (!(kc > 0) || !(yld > 0)) return std::nullopt;
+  return kc * yld;
+}
+
+// On one curve, brelkan's KC X + S is KC (X0 + YLD S0) + (1 - YLD KC) S: while YLD KC < 1
+// that is varso's KS + S rescaled, so the two tie; at or above 1 varso has no match.
+std::string growth_note(const std::vector<ComparedModel>& models) {
+  bool varso = false;
+  std::optional<double> product;
+  for (const auto& m : models) {
+    if (!usable(m)) continue;
+    if (m.assembly.problem.model->name == "varso" && m.result.curves.size() == 1) varso = true;
+    if (auto p = yield_times_kc(m)) product = p;
+  }
+  if (!varso || !product) return "";
+  if (*product < 1)
+    return fmt::format("On one curve varso and brelkan tie while brelkan's YLD x KC stays below 1 (here {}): "
+                       "varso is then brelkan with KS = KC (X0 + YLD S0)/(1 - YLD KC) and Umax/(1 - YLD KC).",
+                       sig(*product, 3));
+  return fmt::format("brelkan's optimum has YLD x KC = {}, at or above 1, where varso has no match: on this curve "
+                     "the two growth laws differ.",
+                     sig(*product, 3));
+}
+
 }  // namespace
+
+std::string times_better(double reference_rss, double rss) {
+  if (!(rss > 0)) return "infinitely";
+  const double ratio = reference_rss / rss;
+  std::string text = sig(ratio, 3);
+  if (text == "1") return "";
+  // At least two significant figures: "2.0", not "2".
+  if (ratio < 10 && text.find('.') == std::string::npos && text.find('e') == std::string::npos)
+    text = fmt::format("{:.1f}", ratio);
+  return text + " times";
+}
 
 std::string nesting_limit(std::string_view simpler, std::string_view richer) {
   const analysis::ModelInfo* s = analysis::find_model(simpler);
@@ -129,6 +177,7 @@ Comparison compare(std::vector<ComparedModel> fitted) {
   Comparison c;
   c.nested = nested_tests(fitted);
   c.equal = equal_fits(fitted);
+  c.growth_note = growth_note(fitted);
   c.models = std::move(fitted);
   return c;
 }

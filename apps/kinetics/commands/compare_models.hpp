@@ -35,6 +35,9 @@ struct Comparison {
   // Pairs of laws with as many parameters that fit to the same RSS: the data cannot tell
   // them apart.
   std::vector<std::pair<std::string, std::string>> equal;
+  // The two growth laws fitted to one curve: whether they must tie there (brelkan's YLD x KC
+  // below 1, where varso is brelkan rescaled) or may differ (at or above 1). Empty otherwise.
+  std::string growth_note;
 };
 
 // Which law lies inside which (the table of laws says): SOLKAR is PIVRAXEN as KI grows
@@ -42,6 +45,10 @@ struct Comparison {
 // inhibitor), inactivation at kinact = 0 and product-inhibition as KP grows without bound.
 // The two growth laws are not nested. Returns the richer law's limit, or an empty string.
 std::string nesting_limit(std::string_view simpler, std::string_view richer);
+
+// How many times better one RSS is than another, with at least two significant figures;
+// empty where the two are equally good to three figures.
+std::string times_better(double reference_rss, double rss);
 
 // Ranks the fitted models and works out weights, nested tests and marks.
 Comparison compare(std::vector<ComparedModel> fitted);

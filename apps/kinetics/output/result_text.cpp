@@ -103,10 +103,11 @@ std::string combination_list(const analysis::Result& result) {
   bool open = std::any_of(result.parameters.begin(), result.parameters.end(), [](const analysis::ParameterResult& p) {
     return !p.fixed && p.verdict != Verdict::determined;
   });
-  if (result.combinations.empty() || !open) return "";
+  const std::vector<const analysis::Combination*> determined = determined_combinations(result);
+  if (determined.empty() || !open) return "";
   std::vector<std::vector<std::string>> rows = {{"combination", "value", "unit", "interval"}};
-  for (const auto& c : result.combinations) {
-    rows.push_back({c.expression, sig(c.value), c.unit, interval_text(c.interval)});
+  for (const analysis::Combination* c : determined) {
+    rows.push_back({c->expression, sig(c->value), c->unit, interval_text(c->interval)});
   }
   return "\nCombinations the data determine:\n" + aligned(rows);
 }
@@ -118,10 +119,20 @@ std::string curve_table(const analysis::Result& result) {
   return "\n" + aligned(rows);
 }
 
-std::string what_to_measure(const std::vector<const analysis::ParameterResult*>& open, const analysis::ModelInfo& model) {
+// Whether the fit has a curve without inhibitor among its curves.
+bool has_control(const analysis::Result& result) {
+  return std::any_of(result.curves.begin(), result.curves.end(),
+                     [](const analysis::CurveResult& c) { return c.second == 0; });
+}
+
+std::string what_to_measure(const std::vector<const analysis::ParameterResult*>& open, const analysis::ModelInfo& model,
+                            const analysis::Result& result) {
   for (const auto* p : open) {
     std::string name = base_name(p->name);
     if (model.second == "CI" && name == model.parameters.front()) {
+      if (has_control(result))
+        return "Fit curves at several inhibitor concentrations jointly with the control, or measure to higher "
+               "conversion.";
       return "Fit a control curve without inhibitor (CI = 0) jointly with this one, or curves at several "
              "inhibitor concentrations.";
     }
@@ -194,6 +205,18 @@ std::vector<std::string> se_sentences(const analysis::Result& result) {
 
 }  // namespace
 
+std::vector<const analysis::Combination*> determined_combinations(const analysis::Result& result) {
+  std::vector<const analysis::Combination*> out;
+  for (const analysis::Combination& c : result.combinations) {
+    if (!c.interval.lower || !c.interval.upper) continue;
+    const bool open_alone = std::any_of(result.parameters.begin(), result.parameters.end(), [&](const auto& p) {
+      return p.name == c.expression && !p.fixed && p.verdict != Verdict::determined;
+    });
+    if (!open_alone) out.push_back(&c);
+  }
+  return out;
+}
+
 std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model, double level) {
   std::vector<std::string> sentences;
   if (result.termination != analysis::Termination::converged) {
@@ -221,9 +244,9 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
     return sentences;
   }
   std::vector<std::string> fixed_by_data;
-  for (const auto& c : result.combinations) {
-    std::string unit = c.unit.empty() ? "" : " " + unit_words(c.unit);
-    fixed_by_data.push_back(fmt::format("{} = {}{}", c.expression, sig(c.value, 3), unit));
+  for (const analysis::Combination* c : determined_combinations(result)) {
+    std::string unit = c->unit.empty() ? "" : " " + unit_words(c->unit);
+    fixed_by_data.push_back(fmt::format("{} = {}{}", c->expression, sig(c->value, 3), unit));
   }
   std::string verdict;
   if (!undetermined.empty()) {
@@ -234,7 +257,7 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
   } else if (!fixed_by_data.empty()) {
     verdict = fmt::format("The data determine {}.", listed(fixed_by_data));
   }
-  sentences.push_back((verdict.empty() ? "" : verdict + " ") + what_to_measure(open, model));
+  sentences.push_back((verdict.empty() ? "" : verdict + " ") + what_to_measure(open, model, result));
   return sentences;
 }
 

@@ -17,4 +17,8 @@ std::string text_report(const analysis::Result& result, const Assembly& assembly
 std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model,
                                 double level);
 
+// The combinations the data do determine: those with a closed interval, and not a single
+// parameter that the table calls one-sided or open. Nothing else is listed as determined.
+std::vector<const analysis::Combination*> determined_combinations(const analysis::Result& result);
+
 }  // namespace kin::cli

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "output/result_text.hpp"
 #include "output/text_table.hpp"
 
 namespace kin::cli {
@@ -61,10 +62,11 @@ std::vector<std::string> undetermined_notes(const analysis::Result& result) {
     notes.push_back(fmt::format("{} is {} by these data", short_name(p.name),
                                 p.verdict == analysis::Verdict::one_sided ? "bounded on one side only" : "not determined"));
   }
-  if (!notes.empty() && !result.combinations.empty()) {
+  const std::vector<const analysis::Combination*> determined = determined_combinations(result);
+  if (!notes.empty() && !determined.empty()) {
     std::string only;
-    for (const analysis::Combination& c : result.combinations)
-      only += fmt::format("{}{} = {:.4g}", only.empty() ? "" : ", ", c.expression, c.value);
+    for (const analysis::Combination* c : determined)
+      only += fmt::format("{}{} = {:.4g}", only.empty() ? "" : ", ", c->expression, c->value);
     notes.push_back("determined: " + only);
   }
   return notes;
