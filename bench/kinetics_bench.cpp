@@ -112,7 +112,7 @@ std::string zeros() {
 // The example's settings loaded and the fit's data taken from them (unweighted), as FRONT
 // leaves them; the search starts from the guesses.
 void load_example(RunState& run, const Example& e) {
-  load_data_file(run, example_path(e));
+  load_run_data(run, example_path(e));
   run.fit = fit_data(run.variant.file, run.settings, run.TFAC);
   run.fit.weighted = false;
   run.X = run.settings.X;

@@ -28,7 +28,7 @@ using test::ScratchDir;
 RunState parsed(const Variant& v, const std::string& text) {
   RunState run(v);
   StringLineSource source(text);
-  parse_data_file(run, source, v.file.file_name);
+  read_run_data(run, source, v.file.file_name);
   return run;
 }
 
@@ -220,7 +220,7 @@ TEST(DataFile, LoadingReadsOnlyWhatTheCountsAnnounce) {
     RunState r(VARSO);
     r.settings.DATA[0][0] = 9.0;
     StringLineSource source(settings + "\n 1.\n 2.\n 3.\n 4.\n 5.\n");
-    parse_data_file(r, source, "VARSIN.DAT");
+    read_run_data(r, source, "VARSIN.DAT");
     EXPECT_EQ(r.settings.DATA[0][0], 9.0);
     r.settings.NP = 3;
     EXPECT_EQ(data_file_text(r).substr(0, 18), settings);
@@ -280,7 +280,7 @@ TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
     RunState run(VARSO);
     std::string expected = " *** " + c.report;
     expected.replace(expected.find('@'), 1, name);
-    EXPECT_EQ(report_of([&] { load_data_file(run, name); }), expected) << c.what;
+    EXPECT_EQ(report_of([&] { load_run_data(run, name); }), expected) << c.what;
     if (c.text) {
       EXPECT_EQ(dir.read("VARSIN.DAT"), *c.text) << c.what;
     } else {
@@ -294,12 +294,12 @@ TEST(DataFile, BadFilesEndTheRunWithAReportNamingTheFile) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("VARSIN.DAT"));
   RunState run(VARSO);
-  EXPECT_EQ(report_of([&] { load_data_file(run, dir.file("VARSIN.DAT")); }),
+  EXPECT_EQ(report_of([&] { load_run_data(run, dir.file("VARSIN.DAT")); }),
             " *** CANNOT OPEN THE INPUT DATA FILE " + dir.file("VARSIN.DAT") + " (IS A DIRECTORY)");
 
   // A pipe of that name that nobody writes to is an empty file, not a wait.
   ASSERT_EQ(mkfifo(dir.file("PIPE.DAT").c_str(), 0600), 0);
-  EXPECT_EQ(report_of([&] { load_data_file(run, dir.file("PIPE.DAT")); }),
+  EXPECT_EQ(report_of([&] { load_run_data(run, dir.file("PIPE.DAT")); }),
             " *** END OF FILE IN " + dir.file("PIPE.DAT") + " AT RECORD 1 (THE SETTINGS RECORD WAS EXPECTED)");
 }
 
@@ -318,14 +318,14 @@ TEST(DataFile, SaveReplacesTheWholeFile) {
   const std::string name = dir.file("VARSIN.DAT");
   dir.write("VARSIN.DAT", std::string(5000, 'x'));
   RunState run = parsed(VARSO, WORKED_EXAMPLE);
-  save_data_file(run, name);
+  save_run_data(run, name);
   EXPECT_EQ(dir.read("VARSIN.DAT"), WORKED_EXAMPLE);  // nothing of the longer old file remains
   EXPECT_EQ(entries_of(dir), 1u);                     // and no temporary file is left
 
   // A name that is a link: the file it points to is replaced, the link stays.
   std::filesystem::create_symlink("real.dat", dir.file("LINK.DAT"));
   dir.write("real.dat", "old\n");
-  save_data_file(run, dir.file("LINK.DAT"));
+  save_run_data(run, dir.file("LINK.DAT"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.DAT")));
   EXPECT_EQ(dir.read("real.dat"), WORKED_EXAMPLE);
 }
@@ -341,7 +341,7 @@ TEST(DataFile, FailedSaveLeavesThePreviousFileIntact) {
   {
     test::FileSizeLimit limit(1000);
     ASSERT_TRUE(limit.active());
-    report = report_of([&] { save_data_file(run, name); });
+    report = report_of([&] { save_run_data(run, name); });
   }
   EXPECT_EQ(report, " *** CANNOT WRITE THE INPUT DATA FILE " + name + " (FILE TOO LARGE)");
   EXPECT_EQ(dir.read("VARSIN.DAT"), WORKED_EXAMPLE);
@@ -349,13 +349,13 @@ TEST(DataFile, FailedSaveLeavesThePreviousFileIntact) {
 
   // A directory of that name, a folder that does not exist, a link to a full device.
   std::filesystem::create_directory(dir.file("DIR.DAT"));
-  EXPECT_EQ(report_of([&] { save_data_file(run, dir.file("DIR.DAT")); }),
+  EXPECT_EQ(report_of([&] { save_run_data(run, dir.file("DIR.DAT")); }),
             " *** CANNOT CREATE THE INPUT DATA FILE " + dir.file("DIR.DAT") + " (IS A DIRECTORY)");
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("DIR.DAT")));
-  EXPECT_EQ(report_of([&] { save_data_file(run, dir.file("none/VARSIN.DAT")); }),
+  EXPECT_EQ(report_of([&] { save_run_data(run, dir.file("none/VARSIN.DAT")); }),
             " *** CANNOT CREATE THE INPUT DATA FILE " + dir.file("none/VARSIN.DAT") + " (NO SUCH FILE OR DIRECTORY)");
   std::filesystem::create_symlink("/dev/full", dir.file("FULL.DAT"));
-  EXPECT_EQ(report_of([&] { save_data_file(run, dir.file("FULL.DAT")); }),
+  EXPECT_EQ(report_of([&] { save_run_data(run, dir.file("FULL.DAT")); }),
             " *** CANNOT WRITE THE INPUT DATA FILE " + dir.file("FULL.DAT") + " (NO SPACE LEFT ON DEVICE)");
   EXPECT_EQ(dir.read("VARSIN.DAT"), WORKED_EXAMPLE);
   EXPECT_EQ(entries_of(dir), 3u);

@@ -49,15 +49,15 @@ std::string report_line(const DataFileError& e) {
   return " *** " + name;
 }
 
-void parse_data_file(RunState& run, LineSource& source, const std::string& name) {
+void read_run_data(RunState& run, LineSource& source, const std::string& name) {
   take_or_fail(run, parse_data_file(run.variant.file, source, name, run.settings));
 }
 
-void load_data_file(RunState& run, const std::string& name) { take_or_fail(run, load_data_file(run.variant.file, name, run.settings)); }
+void load_run_data(RunState& run, const std::string& name) { take_or_fail(run, load_data_file(run.variant.file, name, run.settings)); }
 
 std::string data_file_text(const RunState& run) { return data_file_text(run.variant.file, run.settings); }
 
-void save_data_file(const RunState& run, const std::string& name) {
+void save_run_data(const RunState& run, const std::string& name) {
   if (auto e = save_data_file(run.variant.file, run.settings, name)) fail_run(report_line(*e));
 }
 

@@ -16,15 +16,15 @@ std::string report_line(const DataFileError& e);
 
 // Reads the settings and observations from `source`; `name` names the file in error
 // reports. Counts beyond the table are refused; nothing outside the table is touched.
-void parse_data_file(RunState& run, LineSource& source, const std::string& name);
+void read_run_data(RunState& run, LineSource& source, const std::string& name);
 
 // Opens and reads the program's input data file.
-void load_data_file(RunState& run, const std::string& name);
+void load_run_data(RunState& run, const std::string& name);
 
 // The records of the file for the current values.
 std::string data_file_text(const RunState& run);
 
 // Replaces the input data file with the current values, whole or not at all.
-void save_data_file(const RunState& run, const std::string& name);
+void save_run_data(const RunState& run, const std::string& name);
 
 }  // namespace kin

@@ -135,7 +135,7 @@ void act(RunState& run, Console& con, const MenuRow& row) {
 
 void FRONT(RunState& run, Console& con) {
   const Variant& v = run.variant;
-  load_data_file(run, v.file.file_name);
+  load_run_data(run, v.file.file_name);
   run.settings.NP = v.file.model.NP;
   const std::string title = title_format(v), screen = settings_screen_format(v);
   while (true) {
@@ -147,7 +147,7 @@ void FRONT(RunState& run, Console& con) {
     if (row->role == Role::SAVE) break;
     act(run, con, *row);
   }
-  save_data_file(run, v.file.file_name);
+  save_run_data(run, v.file.file_name);
   run.TFAC = time_factor(run.settings.TUNIT, run.TFAC);
   run.fit = fit_data(v.file, run.settings, run.TFAC);
 }
