@@ -130,7 +130,9 @@ TEST(Analyse, BadDataFailsWithAMessageAndNoNaN) {
     EXPECT_TRUE(std::isfinite(r.rss));
     for (const auto& p : r.parameters) {
       EXPECT_TRUE(std::isfinite(p.value));
-      if (p.se) EXPECT_TRUE(std::isfinite(*p.se));
+      if (p.se) {
+        EXPECT_TRUE(std::isfinite(*p.se));
+      }
       EXPECT_EQ(p.verdict, ka::Verdict::not_determined) << p.name << (profiles ? " profiled" : " linearised");
     }
   }

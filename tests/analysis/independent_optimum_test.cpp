@@ -318,8 +318,9 @@ TEST_P(IndependentOptimum, AnalysisReachesTheIndependentMinimum) {
   EXPECT_LE(far_excess, 1e-3) << "from the far start: " << rf.rss;
 
   // Where the data fix every parameter, the same point.
-  if (cs.determined)
+  if (cs.determined) {
     for (std::size_t s = 0; s < theta.size(); ++s) EXPECT_NEAR(theta[s], ind.theta[s], 1e-4) << r.parameters[s].name;
+  }
 
   // First-order condition at the analysis's optimum.
   const std::vector<double> g = gradient(cs, theta);
