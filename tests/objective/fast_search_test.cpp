@@ -241,7 +241,7 @@ TEST(FastSearch, RoundingBoundCoversTheComputedZeroFunction) {
                 (long double)c.VM * t;
       }
       const double err = std::fabs(static_cast<double>(M::FY(c, S, t) - exact));
-      ASSERT_LE(err, M::FY_BOUND(c, S, S, t)) << "S=" << S;
+      ASSERT_LE(err, M::rounding_bound(c, S, S, t)) << "S=" << S;
     }
   };
   check(Varso{}, {5, 0.5, 0.2}, 100, 10, 6.669212790196697);

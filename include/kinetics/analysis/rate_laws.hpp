@@ -97,7 +97,7 @@ struct NewtonLaw {
   NewtonLaw(const double* x, double s0_, double second)
       : c(M::prepare(as_vector(x, M::NP), s0_, second)), s0(s0_), frozen(c.frozen) {}
   double F(double S, double t) const { return M::FY(c, S, t); }
-  double dFdS(double S) const { return M::FY_SLOPES(c, S).d1; }
+  double dFdS(double S) const { return M::slopes(c, S).d1; }
   double S(double t, double measured) const { return detail::solve_log(*this, t, measured); }
 };
 

@@ -29,7 +29,7 @@ struct EnzymeModel {
     if (!(K >= 0)) return INFINITY;
     return FY_ROUNDING * (K * (2 + 2 * log_bound(S0, SA, SB)) + 2 * span(S0, SA, SB) + 2 * std::fabs(R * t));
   }
-  static FYSlopes log_linear_slopes(double K, double S, double sign) {
+  static FySlopes log_linear_slopes(double K, double S, double sign) {
     const double q = 1 / S, k = K * q;
     return {sign * (-k - 1), sign * (k * q), sign * (-2 * k * q * q)};
   }
@@ -62,13 +62,13 @@ struct Querval : EnzymeModel {
   }
   // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while KM
   // and 1 + CI/KU are >= 0.
-  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+  static double rounding_bound(const Coef& c, double SA, double SB, double t) {
     if (!(c.KM >= 0 && c.F >= 0)) return INFINITY;
     return FY_ROUNDING * (c.KM * (2 + 2 * log_bound(c.S0, SA, SB)) + 3 * c.F * span(c.S0, SA, SB) +
                           2 * std::fabs(c.VM * t));
   }
   // The slopes of FY: -KM/S - F, KM/S^2, -2 KM/S^3.
-  static FYSlopes FY_SLOPES(const Coef& c, double S) {
+  static FySlopes slopes(const Coef& c, double S) {
     const double q = 1 / S, k = c.KM * q;
     return {-k - c.F, k * q, -2 * k * q * q};
   }
@@ -93,11 +93,11 @@ struct Fadriel : EnzymeModel {
   }
   // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while
   // KM (1 + CI/KC) is >= 0.
-  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+  static double rounding_bound(const Coef& c, double SA, double SB, double t) {
     return log_linear_bound(c.KMF, c.S0, SA, SB, c.VM, t);
   }
   // The slopes of FY: -KM'/S - 1, KM'/S^2, -2 KM'/S^3 with KM' = KM (1 + CI/KC).
-  static FYSlopes FY_SLOPES(const Coef& c, double S) { return log_linear_slopes(c.KMF, S, 1.0); }
+  static FySlopes slopes(const Coef& c, double S) { return log_linear_slopes(c.KMF, S, 1.0); }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 
@@ -121,14 +121,14 @@ struct Pivraxen : EnzymeModel {
   }
   // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while KM
   // and 1/(2 KI) are >= 0.
-  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+  static double rounding_bound(const Coef& c, double SA, double SB, double t) {
     if (!(c.KM >= 0 && c.R >= 0)) return INFINITY;
     const double sq = std::fmax(SA * SA, SB * SB);
     return FY_ROUNDING * (c.KM * (2 + 2 * log_bound(c.S0, SA, SB)) + 2 * span(c.S0, SA, SB) +
                           3 * c.R * (c.S0SQ + sq) + 2 * std::fabs(c.VM * t));
   }
   // The slopes of FY: -KM/S - 1 - S/KI, KM/S^2 - 1/KI, -2 KM/S^3.
-  static FYSlopes FY_SLOPES(const Coef& c, double S) {
+  static FySlopes slopes(const Coef& c, double S) {
     const double q = 1 / S, k = c.KM * q;
     return {-k - 1 - 2 * c.R * S, k * q - 2 * c.R, -2 * k * q * q};
   }
@@ -153,11 +153,11 @@ struct Solkar : EnzymeModel {
   }
   // A bound on the rounding error of FY at every S in [SA, SB]; FY rises with S while KS
   // is >= 0.
-  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+  static double rounding_bound(const Coef& c, double SA, double SB, double t) {
     return log_linear_bound(c.KS, c.S0, SA, SB, c.Umax, t);
   }
   // The slopes of FY: KS/S + 1, -KS/S^2, 2 KS/S^3.
-  static FYSlopes FY_SLOPES(const Coef& c, double S) { return log_linear_slopes(c.KS, S, -1.0); }
+  static FySlopes slopes(const Coef& c, double S) { return log_linear_slopes(c.KS, S, -1.0); }
   static bool usable(const Coef&, double S) { return usable_at(S); }
 };
 

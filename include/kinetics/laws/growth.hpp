@@ -32,7 +32,7 @@ struct GrowthModel {
   static bool usable(const Coef& c, double S) { return S > 0 && c.X0 + c.YLD * (c.S0 - S) > 0; }
   // A bound on the rounding error of FY at every S in [SA, SB]; FY falls with S while
   // COEFA, COEFB and YLD are >= 0. Each term is largest at one end of the interval.
-  static double FY_BOUND(const Coef& c, double SA, double SB, double t) {
+  static double rounding_bound(const Coef& c, double SA, double SB, double t) {
     if (!(c.COEFA >= 0 && c.COEFB >= 0 && c.YLD >= 0)) return INFINITY;
     const double ya = c.YLD * (c.S0 - SA), yb = c.YLD * (c.S0 - SB);
     const double XA = c.X0 + ya, XB = c.X0 + yb;
@@ -45,7 +45,7 @@ struct GrowthModel {
 
   // The slopes of FY, with p = YLD/XB and q = 1/S: -COEFA p - COEFB q,
   // -COEFA p^2 + COEFB q^2, -2 COEFA p^3 - 2 COEFB q^3.
-  static FYSlopes FY_SLOPES(const Coef& c, double S) {
+  static FySlopes slopes(const Coef& c, double S) {
     const double p = c.YLD / (c.X0 + c.YLD * (c.S0 - S)), q = 1 / S;
     const double a = c.COEFA * p, b = c.COEFB * q;
     return {-a - b, -a * p + b * q, -2 * (a * p * p + b * q * q)};

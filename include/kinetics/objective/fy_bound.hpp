@@ -1,7 +1,7 @@
 #pragma once
 // Bounds on the rounding error of a computed zero function, and its derivatives in S, for
 // the fast root search.
-// A model's FY_BOUND(c, SA, SB, t) bounds |FY as computed - FY in exact arithmetic with
+// A model's rounding_bound(c, SA, SB, t) bounds |FY as computed - FY in exact arithmetic with
 // the same coefficients| at every S in [SA, SB], or is infinite where FY is not monotonic in S with those
 // coefficients (a negative coefficient); the fast search then evaluates every midpoint.
 
@@ -13,7 +13,7 @@ namespace kin {
 
 // The first three derivatives of FY in S at one concentration (the time term is constant
 // in S). They steer the root search only; no result depends on their rounding.
-struct FYSlopes {
+struct FySlopes {
   double d1 = 0, d2 = 0, d3 = 0;
 };
 
