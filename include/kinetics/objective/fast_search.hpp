@@ -4,10 +4,10 @@
 //
 // The plain search's path is fixed by the sign of FY at each point it evaluates: the
 // bracket ends S1 and S2 and the bisection's midpoints. FY is monotonic in S, and the
-// model bounds the rounding error of FY as computed (FY_BOUND), so a point beyond a
+// model bounds the rounding error of FY as computed (rounding_bound), so a point beyond a
 // "certain" point (one where |FY| exceeds the threshold T, twice the bound) on the same
 // side of the root has that point's sign without being evaluated. The search therefore
-//   1. locates the root with Halley steps on FY and its slopes (FY_SLOPES), from the start
+//   1. locates the root with Halley steps on FY and its slopes (slopes), from the start
 //      of the bracket search (a handful of evaluations from an ordinary measurement);
 //   2. walks the whole path of the plain search, bracket search and bisection, deciding
 //      every point farther from the estimate than its rounding zone by comparison and
@@ -35,8 +35,8 @@ namespace kin {
 
 template <class M>
 concept BoundedZeroFunction = requires(const typename M::Coef& c, double S, double t) {
-  { M::FY_BOUND(c, S, S, t) } -> std::convertible_to<double>;
-  { M::FY_SLOPES(c, S) } -> std::convertible_to<FYSlopes>;
+  { M::rounding_bound(c, S, S, t) } -> std::convertible_to<double>;
+  { M::slopes(c, S) } -> std::convertible_to<FySlopes>;
 };
 
 namespace detail {
@@ -106,7 +106,7 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
   for (int k = 0; k < FAST_LOCATE_STEPS; ++k) {
     const double g = o * fy(x);
     if (!std::isfinite(g)) return e;
-    const FYSlopes d = M::FY_SLOPES(c, x);
+    const FySlopes d = M::slopes(c, x);
     const double d1 = o * d.d1, d2 = o * d.d2, d3 = o * d.d3;
     if (!(d1 > 0 && d1 < INFINITY)) return e;
     e.slope = d1;
@@ -116,7 +116,7 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
     } else {
       above = x;
     }
-    if (tol < 0) tol = FAST_LOCATE_TOL * (2 * M::FY_BOUND(c, x, x, t) + FAST_FLOOR) / d1;
+    if (tol < 0) tol = FAST_LOCATE_TOL * (2 * M::rounding_bound(c, x, x, t) + FAST_FLOOR) / d1;
     const double h = -g / d1;  // the Newton step
     const double den = 1 + 0.5 * h * d2 / d1;
     const double step = den > 0.5 && den < 2 ? h / den : h;
@@ -146,13 +146,16 @@ Estimate locate(const typename M::Coef& c, double t, double x, double top, ZeroF
 // [lo, hi] below zone_low decided below the root and those above zone_high decided above it;
 // every other point is evaluated.
 template <class M>
-struct Walker {
+struct DecidingWalk {
   ZeroFunction<M>& fy;
   double lo, hi, zone_low, zone_high;
   double highest_below = -INFINITY, lowest_above = INFINITY;  // the extremes of the decided points
   double S2 = 0, FY2 = 0;
+  bool FY1_known = false;  // FY1 is a value, not a decided sign
   bool FY2_known = false;
   double fynew_at = std::numeric_limits<double>::quiet_NaN();  // FYNEW is FY here
+  // The bisection's midpoints are decided outside [decided_low, decided_high].
+  double decided_low = -INFINITY, decided_high = INFINITY;
 
   // FY < 0 lies below the root for a rising FY, above it for a falling one.
   static constexpr double SIGN_BELOW = M::INCREASING ? -1.0 : 1.0;
@@ -187,21 +190,21 @@ struct Walker {
   void bracket(int, double, double) {}
   void ends(double S1, double S2_now, double& FY1, double& FY2_now) {
     S2 = S2_now;
-    FY1 = at(S1, known1);
+    FY1 = at(S1, FY1_known);
     FY2 = at(S2, FY2_known);
     // A value near zero beside a decided sign: the product FY1 FY2 is taken from values.
-    if (!known1 && FY2_known && std::fabs(FY2) < FAST_SMALL) {
+    if (!FY1_known && FY2_known && std::fabs(FY2) < FAST_SMALL) {
       FY1 = fy(S1);
-      known1 = true;
+      FY1_known = true;
     }
-    if (!FY2_known && known1 && std::fabs(FY1) < FAST_SMALL) {
+    if (!FY2_known && FY1_known && std::fabs(FY1) < FAST_SMALL) {
       FY2 = fy(S2);
       FY2_known = true;
     }
     FY2_now = FY2;
   }
   void exit_at_S1(double S1) {
-    if (!known1) fynew_at = S1;
+    if (!FY1_known) fynew_at = S1;
   }
   void exit_at_S2(double S2_now) { fynew_at = S2_now; }
   void result(const RootResult&) {}
@@ -212,15 +215,15 @@ struct Walker {
   bool bisect_ahead(double S1, double S2_now, double S0, double& SNEG, double& DS, int& step,
                     const RootSearchOptions& opt, RootResult& r) {
     const bool inside = std::fmin(S1, S2_now) >= lo && std::fmax(S1, S2_now) <= hi;
-    a_ = inside ? zone_low : -INFINITY;
-    b_ = inside ? zone_high : INFINITY;
+    decided_low = inside ? zone_low : -INFINITY;
+    decided_high = inside ? zone_high : INFINITY;
 #ifdef __SSE2__
     // The side each midpoint takes is a bit of the root, unpredictable to the processor: the
     // decided steps select by masks instead of branches, and each step's next midpoint is
     // formed for both sides while the comparison runs. Taken when no midpoint can be capped
     // at S0 and the bracket is narrow enough to end well within the bisection budget.
     if (std::fmax(S1, S2_now) <= S0 && std::fabs(DS) < 1.0E12) {
-      const __m128d va = _mm_set_sd(a_), vb = _mm_set_sd(b_), half = _mm_set_sd(0.5);
+      const __m128d va = _mm_set_sd(decided_low), vb = _mm_set_sd(decided_high), half = _mm_set_sd(0.5);
       __m128d sneg = _mm_set_sd(SNEG);
       __m128d highest_below_sd = _mm_set_sd(highest_below), lowest_above_sd = _mm_set_sd(lowest_above);
       __m128d ds = _mm_set_sd(DS * 0.5);
@@ -265,7 +268,7 @@ struct Walker {
 
   // A midpoint outside the zone has the sign of its side, -1 or +1; one inside is evaluated.
   double midpoint(double SNEW) {
-    const bool below = SNEW < a_, above = SNEW > b_;
+    const bool below = SNEW < decided_low, above = SNEW > decided_high;
     if (below | above) [[likely]] {
       highest_below = below && SNEW > highest_below ? SNEW : highest_below;
       lowest_above = above && SNEW < lowest_above ? SNEW : lowest_above;
@@ -278,8 +281,6 @@ struct Walker {
     return bracket_and_bisect<M>(*this, S1, S0, opt);
   }
 
-  bool known1 = false;                   // FY1 is a value, not a decided sign
-  double a_ = -INFINITY, b_ = INFINITY;  // the bisection's midpoints are decided outside [a_, b_]
 };
 
 }  // namespace detail
@@ -318,7 +319,7 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
     // N bounds the rounding error of FY on [lo, hi]. A point with |g| > T = 2N + FAST_FLOOR
     // has the sign of the exact g, and every point of [lo, hi] beyond it has |FY| above
     // FAST_FLOOR with that sign.
-    const double T = 2 * M::FY_BOUND(c, lo, hi, t) + detail::FAST_FLOOR;
+    const double T = 2 * M::rounding_bound(c, lo, hi, t) + detail::FAST_FLOOR;
     const bool bounded = e.ok && T < INFINITY && lo > 0 && lo <= hi;
 
     // The highest certain point below the root and the lowest certain one above it.
@@ -329,7 +330,7 @@ RootResult fast_search(const typename M::Coef& c, double t, double measured, dou
       if (g < -T && S > certain_below) certain_below = S;
       if (g > T && S < certain_above) certain_above = S;
     };
-    detail::Walker<M> walk{fy, lo, hi, -INFINITY, INFINITY};
+    detail::DecidingWalk<M> walk{fy, lo, hi, -INFINITY, INFINITY};
     bool certified = false;
     if (bounded) {
       for (int k = 0; k < fy.kept(); ++k) note(fy.x(k), fy.f(k));
