@@ -2,6 +2,7 @@
 // time units, and every bad input with its message.
 
 #include "input/input.hpp"
+#include "input/csv_cells.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,39 @@ TEST(CsvInput, SpreadsheetAndInstrumentForms) {
   EXPECT_EQ(load_curves(dir.file("y.txt"), solkar_min()).at(0).times, (std::vector<double>{1, 2, 3}));
 }
 
+TEST(CsvInput, WhatSpreadsheetsWriteIsRead) {
+  ScratchDir dir;
+  // Decimal commas with --decimal-comma; NA and an empty cell are missing values.
+  dir.write("e.csv", "time;conc\n0;5\n1;4,5\n2;NA\n3;3,5\n4;\n5;2,75\n");
+  InputOptions o = solkar_min();
+  o.decimal_comma = true;
+  LoadedCurve c = load_curves(dir.file("e.csv"), o).at(0);
+  EXPECT_EQ(c.curve.c, (std::vector<double>{4.5, 3.5, 2.75}));
+  EXPECT_EQ(c.left_out, (std::vector<int>{4, 6}));
+  // Clock times, in the file's time unit, else in seconds.
+  dir.write("k.csv", "time,conc\n0:00:00,5\n0:01:30,4.5\n1:00:00.5,4\n1:30:00,3.5\n");
+  EXPECT_EQ(load_curves(dir.file("k.csv"), solkar_min()).at(0).times, (std::vector<double>{1.5, 3600.5 / 60, 90}));
+  c = load_curves(dir.file("k.csv"), {.model = "solkar"}).at(0);
+  EXPECT_EQ(c.time_unit, TimeUnit::s);
+  EXPECT_EQ(c.times, (std::vector<double>{90, 3600.5, 5400}));
+  dir.write("m.csv", "time,conc\n00:00,5\n01:30,4.5\n02:00,4\n02:30,3.5\n");
+  EXPECT_EQ(load_curves(dir.file("m.csv"), {.model = "solkar"}).at(0).times, (std::vector<double>{90, 120, 150}));
+  // A product curve: S = S0 - (P - P(0)).
+  dir.write("p.csv", "# s0 = 2\ntime,A410\n0,0.05\n1,0.25\n2,0.45\n3,0.6\n");
+  c = load_curves(dir.file("p.csv"), {.model = "solkar", .time_unit = "min", .observe = "product"}).at(0);
+  EXPECT_EQ(c.curve.s0, 2);
+  ASSERT_EQ(c.curve.c.size(), 3u);
+  EXPECT_NEAR(c.curve.c[0], 1.8, 1e-12);
+  EXPECT_NEAR(c.curve.c[2], 1.45, 1e-12);
+}
+
+TEST(CsvInput, ClockTimesOnlyWhereTheyAreWhole) {
+  for (const char* text : {"1:30", "0:01:30", "12:00:00.25", "100:00"}) EXPECT_TRUE(clock_seconds(text)) << text;
+  for (const char* text : {"1:3", "1:60", "0:61:00", "1::30", ":30", "1:30:", "a:30", "1.5", "1:2:3:4"})
+    EXPECT_FALSE(clock_seconds(text)) << text;
+  EXPECT_EQ(*clock_seconds("2:03:04.5"), 2 * 3600 + 3 * 60 + 4.5);
+}
+
 TEST(StartValues, NamesValuesDefaults) {
   const analysis::ModelInfo& varso = *analysis::find_model("varso");
   EXPECT_EQ(parse_start("umax=0.3, KS=-5 ,YLD=0.5", varso, "--start", 0, {}),
@@ -201,7 +235,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "--x0: solkar has no X0 (it has no second concentration)"},
         BadInput{"UnknownModel", "t,c\n0,5\n1,4\n", {.model = "nosuchlaw", .time_unit = "h"},
                  "--model: no model \"nosuchlaw\" (varso, brelkan, querval, fadriel, pivraxen, solkar, inactivation, "
-                 "product-inhibition)"}),
+                 "product-inhibition)"},
+        // What spreadsheets and plate readers write.
+        BadInput{"ExtraCellOfADecimalComma", "time,conc\n0,5\n0,5,96,68\n1,90\n", SOLKAR_MIN,
+                 "d.csv:3:3: 4 cells where the header (line 1) has 2: \"0,5,96,68\"; decimal commas? they are not "
+                 "read: export the sheet with decimal points, or with ';' between the cells and read it with "
+                 "--decimal-comma"},
+        BadInput{"ExtraCellWithoutAName", "time;conc\n0;5\n1;4;x\n2;3\n", SOLKAR_MIN,
+                 "d.csv:3:3: 3 cells where the header (line 1) has 2: \"1;4;x\": name every column in the header, or "
+                 "remove the extra cells"},
+        BadInput{"DecimalComma", "time;conc\n0;5\n1;4,5\n2;4\n", SOLKAR_MIN,
+                 "d.csv:3:2: not a number: \"4,5\"; decimal commas are not read: export the sheet with decimal "
+                 "points (a number format or language that writes 0.5), or read it with --decimal-comma, its cells "
+                 "separated by ';' or tabs"},
+        BadInput{"UnitsRow", "time,conc\nmin,umol/L\n0,5\n1,4\n", SOLKAR_MIN,
+                 "d.csv:2:1: not a number: \"min\"; a row of units under the header? make it a comment line, "
+                 "beginning with #"},
+        BadInput{"ClockAndPlainTimes", "time,conc\n0:00:00,5\n0:01:00,4\n2.5,3\n", SOLKAR_MIN,
+                 "d.csv:4:1: the time \"2.5\" is not a clock time like \"0:00:00\" on line 2: write every time the "
+                 "same way"},
+        BadInput{"RisingAbsorbance", "time,A410\n0,0.05\n1,0.2\n2,0.4\n3,0.6\n4,0.9\n", SOLKAR_MIN,
+                 "d.csv: the values of column \"A410\" rise from 0.2 to 0.9 (lines 3 to 6): product formation or "
+                 "absorbance? this law fits substrate remaining: give --observe product for a product curve"},
+        BadInput{"AboveS0", "# s0 = 5\ntime,conc\n1,50\n2,45\n3,40\n", SOLKAR_MIN,
+                 "d.csv:3:2: concentration 50 is above S0 = 5 (from line 1 (# s0 = 5)): S0 and the data in different "
+                 "units, or not substrate remaining? check S0 and the column"},
+        BadInput{"ProductWithoutS0", "time,P\n0,0.1\n1,0.2\n2,0.3\n", {.model = "solkar", .time_unit = "min", .observe = "product"},
+                 "d.csv: --observe product needs S0, the substrate at the start: give --s0 or a line \"# s0 = V\""},
+        BadInput{"ProductBeyondS0", "# s0 = 1\ntime,P\n0,0.1\n1,0.6\n2,1.3\n", {.model = "solkar", .time_unit = "min", .observe = "product"},
+                 "d.csv:5:2: product 1.3 (formed 1.2 since time 0) is more than S0 = 1: S0 too small, or the product "
+                 "in another unit than S0?"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(CsvInput, BinaryAndMissingFilesAreRefused) {

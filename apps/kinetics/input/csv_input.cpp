@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fmt/format.h>
+
+#include "input/csv_cells.hpp"
 #include "input/csv_table.hpp"
 #include "input/input_rules.hpp"
 #include "output/message_text.hpp"
@@ -77,17 +80,33 @@ std::string_view cell_of(const CsvRow& row, size_t index) {
   return index < row.cells.size() ? std::string_view(row.cells[index]) : std::string_view();
 }
 
-double number_of(const CsvRow& row, const Column& column, const std::string& path) {
+// The number of a cell, or an error that says why it is none and what to do about it.
+double number_of(const CsvTable& table, const CsvRow& row, const Column& column, const std::string& path,
+                 const CellRules& rules) {
   std::string_view cell = cell_of(row, column.index);
-  if (std::optional<double> v = read_number(cell)) return *v;
-  double ignored = 0;
-  std::string_view digits = !cell.empty() && cell.front() == '+' ? cell.substr(1) : cell;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ignored);
-  const bool parsed_whole = end == digits.data() + digits.size() && !digits.empty();
-  const int col = static_cast<int>(column.index) + 1;
-  if (parsed_whole && (ec == std::errc() || ec == std::errc::result_out_of_range))
-    throw InputError(path, row.line, col, "not a finite number: " + quoted_input(cell));
-  throw InputError(path, row.line, col, "not a number: " + quoted_input(cell));
+  if (std::optional<double> v = cell_number(cell, rules)) return *v;
+  const bool first = &row == &table.rows.front() && !table.header.empty();
+  throw InputError(path, row.line, static_cast<int>(column.index) + 1, cell_problem(cell, row.cells, first, rules));
+}
+
+// Times as clock times ("0:01:30", "01:30"), as plate readers write them: every time of
+// the column is one then, or none is.
+bool clock_column(const CsvTable& table, const Column& time, const std::string& path) {
+  const CsvRow* clock = nullptr;
+  const CsvRow* plain = nullptr;
+  for (const CsvRow& r : table.rows) {
+    std::string_view cell = cell_of(r, time.index);
+    if (cell.empty()) continue;
+    if (clock_seconds(cell) && !clock) clock = &r;
+    if (!clock_seconds(cell) && !plain) plain = &r;
+  }
+  if (!clock) return false;
+  if (plain)
+    throw InputError(path, plain->line, static_cast<int>(time.index) + 1,
+                     fmt::format("the time {} is not a clock time like {} on line {}: write every time the same way",
+                                 quoted_input(cell_of(*plain, time.index)), quoted_input(cell_of(*clock, time.index)),
+                                 clock->line));
+  return true;
 }
 
 // A used column that stops while another goes on is refused; an empty cell with values
@@ -146,7 +165,7 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
   if (s.conc_unit.empty())
     if (const CsvSetting* u = setting(table, "conc-unit")) {
       if (std::string problem = unit_label_problem(u->value); !problem.empty())
-        throw InputError(path, u->line, 0, "conc-unit \"" + u->value + "\" is " + problem);
+        throw InputError(path, u->line, 0, "conc-unit " + quoted_input(u->value) + " is " + problem);
       s.conc_unit = u->value;
     }
   if (options.s0) {
@@ -181,7 +200,8 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
 }  // namespace
 
 std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options) {
-  const CsvTable table = parse_csv(read_text_file(path), path);
+  const CellRules rules{options.decimal_comma};
+  const CsvTable table = parse_csv(read_text_file(path), path, rules);
   if (table.rows.empty()) {
     if (table.header.empty() && table.settings.empty()) throw InputError(path, 0, 0, "empty file: no rows of numbers");
     throw InputError(path, 0, 0, "no numbers: the file has no rows of data");
@@ -191,9 +211,19 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
   const Column& time = columns.front();
   // Prose, a listing or another tool's file: not one row holds a time.
   if (std::none_of(table.rows.begin(), table.rows.end(),
-                   [&](const CsvRow& r) { return read_number(cell_of(r, time.index)).has_value(); }))
+                   [&](const CsvRow& r) {
+                     return cell_number(cell_of(r, time.index), rules) || clock_seconds(cell_of(r, time.index));
+                   }))
     throw InputError(path, 0, 0, "no numbers: not a curve's CSV (no row holds a time in column " + quoted_input(time.name) + ")");
+  if (table.too_wide) throw InputError(path, table.too_wide->line, table.too_wide->column, table.too_wide->message);
   check_lengths(table, columns, path);
+  // Clock times are read in the file's time unit, or in seconds, the unit of their last field.
+  const bool clock = clock_column(table, time, path);
+  const TimeUnit clock_unit = settings.unit.value_or(TimeUnit::s);
+  auto time_of = [&](const CsvRow& row) {
+    return clock ? seconds_in(*clock_seconds(cell_of(row, time.index)), clock_unit)
+                 : number_of(table, row, time, path, rules);
+  };
   std::vector<LoadedCurve> curves;
   for (size_t k = 1; k < columns.size(); ++k) {
     RawCurve raw;
@@ -203,7 +233,8 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     raw.s0_line = settings.s0_line;
     raw.x0 = settings.x0;
     raw.ci = settings.ci;
-    raw.unit = settings.unit;
+    raw.unit = clock ? clock_unit : settings.unit;
+    raw.product = options.observe == "product";
     raw.conc_unit = settings.conc_unit;
     // A list on the command line gives each column its own value.
     const size_t curve = k - 1;
@@ -220,12 +251,16 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     for (const CsvRow& row : table.rows) {
       const bool has_time = !cell_of(row, time.index).empty();
       const bool has_conc = !cell_of(row, columns[k].index).empty();
-      if (!has_conc) continue;  // a missing value of this column
+      if (!has_conc) {  // a missing value of this column: said, not fitted
+        if (has_time) raw.left_out.push_back(row.line);
+        continue;
+      }
       if (!has_time)
         throw InputError(path, row.line, static_cast<int>(time.index) + 1, "no time for the value in column " + quoted_input(columns[k].name));
-      raw.rows.push_back({number_of(row, time, path), number_of(row, columns[k], path), row.line,
+      raw.rows.push_back({time_of(row), number_of(table, row, columns[k], path, rules), row.line,
                           static_cast<int>(time.index) + 1, static_cast<int>(columns[k].index) + 1});
     }
+    raw.column = columns[k].name;
     if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column " + quoted_input(columns[k].name));
     curves.push_back(finish_curve(std::move(raw), path));
   }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,8 +13,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <fmt/format.h>
-
+#include "input/csv_cells.hpp"
+#include "output/message_text.hpp"
 #include "input/input_rules.hpp"
 
 namespace kin::cli {
@@ -72,10 +74,34 @@ void split(std::string_view line, char separator, std::vector<std::string_view>&
   }
 }
 
-char separator_of(std::string_view line) {
+// With decimal commas a comma is part of a number, never a separator.
+char separator_of(std::string_view line, const CellRules& rules) {
   for (char c : {',', '\t', ';'})
-    if (line.find(c) != std::string_view::npos) return c;
+    if (line.find(c) != std::string_view::npos && !(c == ',' && rules.decimal_comma)) return c;
   return ' ';
+}
+
+// A cell a data row may hold: a number, a clock time, a missing value.
+bool data_cell(std::string_view cell, const CellRules& rules) {
+  return cell_number(cell, rules) || clock_seconds(cell) || is_missing_marker(cell);
+}
+
+// Cells beyond the header's are refused: dropped, they would lose data, and a row of
+// decimal commas ("0,5,96,68") has more cells than its header.
+void check_width(CsvTable& table, int line, std::span<const std::string_view> cells, char separator,
+                 std::string_view content) {
+  if (table.header.empty() || cells.size() <= table.header.size() || table.too_wide) return;
+  size_t last = cells.size();
+  while (last > table.header.size() && cells[last - 1].empty()) --last;
+  if (last <= table.header.size()) return;
+  std::string message = fmt::format("{} cells where the header (line {}) has {}: {}", last, table.header_line,
+                                    table.header.size(), quoted_input(content));
+  if (separator == ',')
+    message += "; decimal commas? they are not read: export the sheet with decimal points, or with ';' between "
+               "the cells and read it with --decimal-comma";
+  else
+    message += ": name every column in the header, or remove the extra cells";
+  table.too_wide = CsvProblem{line, static_cast<int>(table.header.size()) + 1, message};
 }
 
 // A comment's whole text as KEY = VALUE for a known key; anything else is only a comment.
@@ -152,7 +178,7 @@ std::string read_text_file(const std::string& path, size_t limit, const char* wh
   return text;
 }
 
-CsvTable parse_csv(std::string text, const std::string& path) {
+CsvTable parse_csv(std::string text, const std::string& path, const CellRules& rules) {
   CsvTable table;
   table.text = std::make_unique<const std::string>(std::move(text));
   std::string_view rest(*table.text);
@@ -177,19 +203,22 @@ CsvTable parse_csv(std::string text, const std::string& path) {
     }
     const size_t first = store.size();
     const bool first_row = separator == 0;
-    if (first_row) separator = separator_of(content);
+    if (first_row) separator = separator_of(content, rules);
     split(content, separator, store, table.unquoted);
     const auto cells = std::span(store).subspan(first);
-    if (first_row && !std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return read_number(c).has_value(); })) {
+    if (first_row && !std::all_of(cells.begin(), cells.end(), [&](std::string_view c) { return data_cell(c, rules); })) {
       table.header.assign(cells.begin(), cells.end());
       table.header_line = line;
       store.resize(first);
       continue;
     }
+    for (std::string_view& c : cells)
+      if (is_missing_marker(c)) c = {};
     if (!first_row && std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); })) {
       store.resize(first);
       continue;
     }
+    check_width(table, line, cells, separator, content);
     table.rows.push_back({line, {}});
     spans.emplace_back(first, store.size() - first);
   }

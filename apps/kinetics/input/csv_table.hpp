@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/csv_cells.hpp"
+
 namespace kin::cli {
 
 struct CsvSetting {
@@ -24,6 +26,11 @@ struct CsvSetting {
 struct CsvRow {
   int line = 0;
   std::span<const std::string_view> cells;  // trimmed, surrounding quotes removed
+};
+
+struct CsvProblem {
+  int line = 0, column = 0;
+  std::string message;
 };
 
 // Move-only: the rows view storage the table owns.
@@ -38,6 +45,9 @@ struct CsvTable {
   std::vector<std::string> header;  // empty when the first row holds numbers
   int header_line = 0;
   std::vector<CsvRow> rows;
+  // The first row with more cells than the header: the reader refuses it once it knows
+  // the file is meant as a curve.
+  std::optional<CsvProblem> too_wide;
 
   // What the rows' cells view: the file's text, every row's cells one after the other,
   // and the cells whose quotes had to be undone.
@@ -57,7 +67,9 @@ std::string read_text_file(const std::string& path, size_t limit, const char* wh
 
 // Splits the text into the table; `path` names the file in errors. The separator is
 // the first of comma, tab and semicolon found in the first row, else runs of blanks.
-CsvTable parse_csv(std::string text, const std::string& path);
+// With decimal commas the separator is one of tab and semicolon. Cells NA, N/A and #N/A
+// are empty.
+CsvTable parse_csv(std::string text, const std::string& path, const CellRules& rules = {});
 
 // A cell read as a number: the whole cell, finite. No value otherwise.
 std::optional<double> read_number(std::string_view cell);

@@ -5,6 +5,7 @@
 
 #include "input/csv_table.hpp"
 #include "input/input_rules.hpp"
+#include "output/message_text.hpp"
 
 namespace kin::cli {
 namespace {
@@ -49,8 +50,8 @@ FileArgument file_argument(const std::string& argument) {
     const std::optional<double> v = eq == std::string::npos ? std::nullopt : read_number(item.substr(eq + 1));
     std::optional<double>* target = key == "s0" ? &file.s0 : key == "x0" ? &file.x0 : key == "ci" ? &file.ci : nullptr;
     if (!target)
-      throw InputError(argument, 0, 0, "\"" + item + "\" after the file's name is none of s0=V, x0=V, ci=V");
-    if (!v) throw InputError(argument, 0, 0, "the value of " + key + " is not a number: \"" + item + "\"");
+      throw InputError(argument, 0, 0, quoted_input(item) + " after the file's name is none of s0=V, x0=V, ci=V");
+    if (!v) throw InputError(argument, 0, 0, "the value of " + key + " is not a number: " + quoted_input(item));
     *target = v;
   }
   return file;

@@ -60,6 +60,7 @@ std::vector<LoadedCurve> load_data_file_curve(const std::string& path, const Inp
   raw.model = &model;
   raw.unit = options.time_unit.empty() ? data_set_unit(set, path) : unit_of_option(options.time_unit);
   raw.programs_file = true;
+  raw.product = options.observe == "product";
   raw.conc_unit = options.conc_unit;
   // A list on the command line gives this file's one curve its first value.
   const std::optional<double> s0 = options.s0_each.empty() ? options.s0 : options.s0_each.front();

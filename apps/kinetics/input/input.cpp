@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "input/csv_table.hpp"
 #include "input/input_rules.hpp"
@@ -31,7 +34,7 @@ std::vector<double> number_list(const std::string& text, const std::string& opti
     const std::string item(trim_view(std::string_view(text).substr(pos, comma - pos)));
     pos = comma + 1;
     std::optional<double> v = read_number(item);
-    if (!v) throw CLI::ValidationError(option, "\"" + item + "\" is not a finite number");
+    if (!v) throw CLI::ValidationError(option, quoted_input(item) + " is not a finite number");
     values.push_back(*v);
   }
   return values;
@@ -126,6 +129,13 @@ void add_input_options(CLI::App& app, InputOptions& o) {
                  "the data's concentration unit, e.g. umol/L or mM, for every label (default: a line \"# conc-unit "
                  "= U\", else the programs' mg/L)")
       ->check(CLI::Validator([](std::string& text) { return unit_label_problem(text); }, "TEXT"));
+  app.add_flag("--decimal-comma", o.decimal_comma,
+               "numbers written with a decimal comma (0,5), the cells separated by ';' or tabs");
+  app.add_option("--observe", o.observe,
+                 "substrate (default) or product: the column is the product formed, P(t), and S = S0 - (P - P at "
+                 "time 0) is fitted (S0 from --s0 or \"# s0 = V\")")
+      ->check(CLI::IsMember({"substrate", "product"}, CLI::ignore_case))
+      ->transform(CLI::IsMember({"substrate", "product"}, CLI::ignore_case));
   app.add_option("--time-unit", o.time_unit, "unit of the times in a CSV: s, min, h or d");
   app.add_option("--start", o.start,
                  "start values NAME=V,... in the programs' units (a negative value holds the parameter fixed)");
@@ -172,7 +182,25 @@ std::vector<double> parse_start(const std::string& text, const analysis::ModelIn
 }
 
 std::vector<LoadedCurve> load_curves(const std::string& path, const InputOptions& options) {
-  return is_data_file_name(path, options) ? load_data_file_curve(path, options) : load_csv_curves(path, options);
+  std::vector<LoadedCurve> curves =
+      is_data_file_name(path, options) ? load_data_file_curve(path, options) : load_csv_curves(path, options);
+  for (const LoadedCurve& c : curves) report_left_out(c);
+  return curves;
+}
+
+void report_left_out(const LoadedCurve& curve) {
+  if (curve.left_out.empty()) return;
+  constexpr size_t SHOWN = 10;
+  std::string lines;
+  for (size_t i = 0; i < curve.left_out.size() && i < SHOWN; ++i)
+    lines += (i ? ", " : "") + std::to_string(curve.left_out[i]);
+  if (curve.left_out.size() > SHOWN) lines += fmt::format(" and {} more", curve.left_out.size() - SHOWN);
+  // One write of the whole line, so that lines of curves read at once stay whole.
+  const std::string note =
+      fmt::format("kinetics: {}: no value on line{} {}: left out of the curve ({} observation{} remain)\n",
+                  curve.curve.label, curve.left_out.size() == 1 ? "" : "s", lines, curve.times.size(),
+                  curve.times.size() == 1 ? "" : "s");
+  std::fputs(note.c_str(), stderr);
 }
 
 }  // namespace kin::cli

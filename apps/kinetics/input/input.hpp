@@ -51,6 +51,8 @@ struct InputOptions {
   // One value per curve of this file, in column order, where --s0, --x0 or --ci give a
   // list (they stand for s0, x0, ci); empty otherwise.
   std::vector<double> s0_each = {}, x0_each = {}, ci_each = {};
+  bool decimal_comma = false;  // --decimal-comma: "0,5" is 0.5, cells separated by ';' or tabs
+  std::string observe = {};    // --observe substrate|product (default substrate)
 };
 
 // "V1,V2,..." as finite numbers; a CLI::ValidationError naming `option` otherwise.
@@ -72,6 +74,7 @@ struct LoadedCurve {
   TimeUnit time_unit = TimeUnit::h;
   bool programs_file = false;  // one of the programs' data files: its rates stay per hour
   std::string conc_unit;       // as --conc-unit or "# conc-unit =" names it; empty: none
+  std::vector<int> left_out;   // lines of the file whose value of this curve is missing
   std::optional<double> x0, ci;  // as the options or the file give them
   std::string s0_source;  // "--s0", "line 3 (# s0 = ...)", "row 1 (line 4), time 0", ...
   // Every observation as the file gives it, time in time_unit, with its line: the rows
@@ -86,7 +89,9 @@ struct LoadedCurve {
 // the data file's program) the model's needs are checked too: X0 or CI where it has one,
 // more observations than free parameters; without one, a caller that picks models later
 // (compare) loads again with options.model set. Throws InputError.
+// Missing values of a curve (empty cells, NA) are said on standard error, with their lines.
 std::vector<LoadedCurve> load_curves(const std::string& path, const InputOptions& options);
+void report_left_out(const LoadedCurve& curve);
 
 // "NAME=V,..." for a model: the values in the programs' order as given (negative where
 // the parameter is held fixed), names in any case; a name left out takes its value from

@@ -100,6 +100,7 @@ void check_second_options(const InputOptions& options, const analysis::ModelInfo
 
 LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
   if (!raw.unit) throw InputError(path, 0, 0, "no time unit: give --time-unit s|min|h|d or a line \"# time-unit = h\"");
+  product_to_substrate(raw, path);
   for (size_t i = 0; i < raw.rows.size(); ++i) {
     const Observation& o = raw.rows[i];
     if (o.t < 0) throw InputError(path, o.line, o.time_column, "negative time " + number_text(o.t));
@@ -121,6 +122,7 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
     raw.rows.erase(raw.rows.begin());
   }
   if (!(*raw.s0 > 0)) throw InputError(path, raw.s0_line, 0, "S0 must be positive, not " + number_text(*raw.s0));
+  check_substrate(raw, *raw.s0, path);
 
   LoadedCurve loaded;
   loaded.curve.label = raw.label;
@@ -129,6 +131,7 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
   loaded.time_unit = *raw.unit;
   loaded.programs_file = raw.programs_file;
   loaded.conc_unit = raw.conc_unit;
+  loaded.left_out = raw.left_out;
   loaded.weighting = raw.weighting;
   loaded.x0 = raw.x0;
   loaded.ci = raw.ci;

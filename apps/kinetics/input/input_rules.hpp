@@ -35,6 +35,9 @@ struct RawCurve {
   std::optional<TimeUnit> unit;
   bool programs_file = false;
   std::string conc_unit;
+  std::string column;          // the CSV column's name, for messages about its values
+  std::vector<int> left_out;   // lines whose value of this curve is missing
+  bool product = false;        // the values are a product P(t): S = S0 - (P - P(0))
   const analysis::ModelInfo* model = nullptr;
   std::vector<double> start;  // as given: negative where fixed; empty when none
   std::optional<analysis::Weighting> weighting;
@@ -51,6 +54,11 @@ void check_second_options(const InputOptions& options, const analysis::ModelInfo
 // Checks the observations and settles S0: a first row at time 0 gives S0 when nothing
 // else does. Throws InputError.
 LoadedCurve finish_curve(RawCurve raw, const std::string& path);
+
+// A product curve (raw.product) as the substrate it leaves; S0 must be known. Throws InputError.
+void product_to_substrate(RawCurve& raw, const std::string& path);
+// Concentrations that rise over the curve, or lie well above S0, are no substrate remaining.
+void check_substrate(const RawCurve& raw, double s0, const std::string& path);
 
 // Is `path` one of the programs' input data files (by its name, or .DAT with --model)?
 bool is_data_file_name(const std::string& path, const InputOptions& options);
