@@ -11,6 +11,7 @@
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/diagnostics.hpp"
 #include "kinetics/analysis/limits.hpp"
 #include "kinetics/analysis/profile.hpp"
 #include "kinetics/analysis/se_checks.hpp"
@@ -329,6 +330,7 @@ Result analyse(const Problem& problem, const Options& options) {
   const std::vector<int> slot_of = parameter_results(problem, L, f, *opt, nb, r);
   correlations(slot_of, nb.spread, r);
   combinations(problem, L, f, *opt, nb, r);
+  residual_diagnostics(problem, L, opt->theta, r);
   return r;
 }
 

@@ -64,7 +64,7 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
                             const BatchFitSettings& settings) {
   FittedCurve out;
   if (!curve.loaded) {
-    out.row = error_row(curve.source, model, curve.error);
+    out.row = error_row(curve.source, model, curve.error, -1, settings.diagnostics);
     out.failed = true;
     return out;
   }
@@ -78,11 +78,11 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
     // sixth of the cost.
     a.options.programs_result = false;
     analysis::Result result = analysis::analyse(a.problem, a.options);
-    out.row = result_row(curve.source, model, result_in(result, model, a.units));
+    out.row = result_row(curve.source, model, result_in(result, model, a.units), settings.diagnostics);
     out.failed = result.termination != analysis::Termination::converged;
     out.result = std::move(result);
   } catch (const std::exception& e) {
-    out.row = error_row(curve.source, model, e.what(), n);
+    out.row = error_row(curve.source, model, e.what(), n, settings.diagnostics);
     out.failed = true;
   }
   return out;

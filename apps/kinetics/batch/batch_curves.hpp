@@ -30,6 +30,7 @@ std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files,
 struct BatchFitSettings {
   FitArgs fit;
   bool profiles = true;
+  bool diagnostics = false;  // the residuals' columns after error
 };
 
 struct FittedCurve {

@@ -57,15 +57,17 @@ std::string row_start(const RowSource& source, const analysis::ModelInfo& model,
 
 }  // namespace
 
-std::string batch_header(const analysis::ModelInfo& model) {
+std::string batch_header(const analysis::ModelInfo& model, bool diagnostics) {
   std::string header = "file,column,model,n,termination";
   for (const std::string& name : model.parameters)
     header += fmt::format(",{0},{0}_se,{0}_lower,{0}_upper,{0}_verdict", name);
   header += ",rss,aicc,combinations,error";
+  if (diagnostics) header += ",runs,runs_p,autocorrelation";
   return header;
 }
 
-std::string result_row(const RowSource& source, const analysis::ModelInfo& model, const analysis::Result& result) {
+std::string result_row(const RowSource& source, const analysis::ModelInfo& model, const analysis::Result& result,
+                       bool diagnostics) {
   std::string row = row_start(source, model, result.n, analysis::to_string(result.termination));
   for (const std::string& name : model.parameters) {
     const analysis::ParameterResult* p = nullptr;
@@ -92,20 +94,29 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
   if (result.termination != analysis::Termination::converged)
     error = result.message.empty() ? std::string(analysis::to_string(result.termination)) : result.message;
   append_text(row, one_line(error));
+  if (diagnostics) {
+    const analysis::CurveResult* c = result.curves.size() == 1 ? &result.curves.front() : nullptr;
+    append(row, c && c->positive + c->negative > 0 ? std::to_string(c->runs) : "");
+    append(row, c ? number(c->runs_p) : "");
+    append(row, c ? number(c->autocorrelation) : "");
+  }
   return row;
 }
 
-std::string error_row(const RowSource& source, const analysis::ModelInfo& model, std::string_view error, int n) {
+std::string error_row(const RowSource& source, const analysis::ModelInfo& model, std::string_view error, int n,
+                      bool diagnostics) {
   std::string row = row_start(source, model, n, analysis::to_string(analysis::Termination::failed));
   row += std::string(5 * model.parameters.size() + 3, ',');  // parameters, rss, aicc, combinations
   append_text(row, one_line(error));
+  if (diagnostics) row += ",,,";
   return row;
 }
 
-std::string interrupted_row(const RowSource& source, const analysis::ModelInfo& model) {
+std::string interrupted_row(const RowSource& source, const analysis::ModelInfo& model, bool diagnostics) {
   std::string row = row_start(source, model, -1, INTERRUPTED);
   row += std::string(5 * model.parameters.size() + 3, ',');
   append(row, "not fitted: the batch was interrupted");
+  if (diagnostics) row += ",,,";
   return row;
 }
 

@@ -30,6 +30,7 @@ namespace {
 struct BatchArgs {
   FitArgs fit;
   bool no_profiles = false;
+  bool diagnostics = false;
   int jobs = 0;
   std::string shard;
   std::string out = "-";  // standard output
@@ -61,7 +62,7 @@ void check_writable(const BatchArgs& a) {
   }
 }
 
-BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles}; }
+BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles, a.diagnostics}; }
 
 // Fits the curves and returns the summary's rows of the curves done, in input order.
 struct BatchOutcome {
@@ -80,11 +81,11 @@ BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::Mode
         [](const FittedCurve& f) { return f.failed; }, progress);
   }
   BatchOutcome out;
-  out.table = batch_header(model) + "\n";
+  out.table = batch_header(model, a.diagnostics) + "\n";
   for (size_t i = 0; i < fitted.size(); ++i) {
     const std::optional<FittedCurve>& f = fitted[i];
     if (!f) {
-      out.table += interrupted_row(curves[i].source, model) + "\n";
+      out.table += interrupted_row(curves[i].source, model, a.diagnostics) + "\n";
       out.files_left.insert(curves[i].source.file);
       continue;
     }
@@ -141,7 +142,7 @@ void run_batch(BatchArgs& a) {
   const std::vector<std::string> files = shard_files(all, shard);
   if (files.empty()) {
     // More slices than files: this slice is empty, and the merge expects its part.
-    write_output(a.out, batch_header(*model) + "\n", "summary file");
+    write_output(a.out, batch_header(*model, a.diagnostics) + "\n", "summary file");
     std::fprintf(stderr, "kinetics batch: shard %d/%d has no files (%zu in all)\n", shard.k, shard.n, all.size());
     return;
   }
@@ -187,6 +188,8 @@ void register_batch(CLI::App& app) {
   // Each curve is fitted alone: there is nothing to share.
   sub->get_option("--share")->group("");
   sub->add_flag("--no-profiles", args->no_profiles, "leave out the profile intervals (much faster)");
+  sub->add_flag("--diagnostics", args->diagnostics,
+                "add the residuals' runs test and lag-1 autocorrelation (runs,runs_p,autocorrelation after error)");
   sub->add_option("--jobs,-j", args->jobs, "curves fitted at once (default: the machine's cores)");
   sub->add_option("--shard", args->shard, "K/N: fit only the K-th of N slices of the files, for many machines");
   sub->add_option("--out,-o", args->out, "the summary CSV (default: standard output)");

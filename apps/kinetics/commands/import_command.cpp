@@ -162,6 +162,10 @@ std::string checked_text(const DataFileContent& set, const LoadedCurve& loaded, 
 }
 
 void run_import(const ImportArgs& args) {
+  if (const analysis::ModelInfo* named = model_of_option(args.input.model); named && !named->layout)
+    throw InputError("--model", 0, 0,
+                     std::string(named->name) + " is fitted by kinetics only: no program has a data file for it (" +
+                         program_list() + " do)");
   std::vector<LoadedCurve> curves = load_curves(args.csv, args.input);
   if (curves.size() != 1)
     throw InputError("--columns", 0, 0,
@@ -170,8 +174,8 @@ void run_import(const ImportArgs& args) {
   const LoadedCurve& loaded = curves.front();
   if (!loaded.model)
     throw InputError(args.csv, 0, 0, "which program's data file? give --model (" + program_list() + ")");
-  if (!loaded.model->layout)
-    throw InputError("--model", 0, 0,
+  if (!loaded.model->layout)  // named by the CSV's own "# model =" line
+    throw InputError(args.csv, 0, 0,
                      std::string(loaded.model->name) + " is fitted by kinetics only: no program has a data file for it (" +
                          program_list() + " do)");
   const std::string out = args.out.empty() ? std::string(loaded.model->data_file) : args.out;

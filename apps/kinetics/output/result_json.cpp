@@ -105,6 +105,9 @@ json curve_json(const analysis::CurveResult& c, size_t index, const Assembly& as
   if (index < assembly.curves.size()) j["s0_source"] = assembly.curves[index].s0_source;
   if (model.second == "X0") j["x0"] = number(c.second);
   if (model.second == "CI") j["ci"] = number(c.second);
+  j["runs"] = c.runs;
+  j["runs_p"] = c.runs_p ? number(*c.runs_p) : json(nullptr);
+  j["autocorrelation"] = c.autocorrelation ? number(*c.autocorrelation) : json(nullptr);
   if (index < assembly.problem.curves.size()) add_observations(j, fitted, assembly.problem.curves[index], assembly);
   return j;
 }
@@ -145,6 +148,14 @@ nlohmann::ordered_json to_json(const analysis::Result& fitted, const Assembly& a
   for (const auto& c : result.combinations) j["combinations"].push_back(combination_json(c));
   j["curves"] = json::array();
   for (size_t i = 0; i < result.curves.size(); ++i) j["curves"].push_back(curve_json(result.curves[i], i, assembly, fitted));
+  if (const auto& lf = result.lack_of_fit) {
+    j["lack_of_fit"] = {{"replicate_sets", lf->groups}, {"pure_error", number(lf->pure_error)},
+                        {"pure_error_df", lf->pure_df},  {"lack_of_fit", number(lf->lack_of_fit)},
+                        {"lack_of_fit_df", lf->lack_df}, {"F", number(lf->F)},
+                        {"p_value", number(lf->p_value)}};
+  } else {
+    j["lack_of_fit"] = nullptr;
+  }
   return j;
 }
 

@@ -33,7 +33,8 @@ std::string percent(double level) { return fmt::format("{:g}%", level * 100); }
 
 std::string header(const analysis::Result& result, const Assembly& a) {
   const analysis::ModelInfo& model = *a.problem.model;
-  std::string text = fmt::format("{} ({}) fitted to {}\n", model.name, model.program, files_text(a));
+  const std::string program = model.program.empty() ? "" : fmt::format(" ({})", model.program);
+  std::string text = fmt::format("{}{} fitted to {}\n", model.name, program, files_text(a));
   for (size_t i = 0; i < a.curves.size(); ++i) {
     const analysis::Curve& c = a.curves[i].curve;
     std::string second =
@@ -261,12 +262,52 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
   return sentences;
 }
 
+// A sentence for each curve whose residuals run in long stretches (the runs test at 5%),
+// and the laws to try; the lack-of-fit test where replicates give one.
+std::vector<std::string> residual_sentences(const analysis::Result& result, const analysis::ModelInfo& model) {
+  std::vector<std::string> sentences;
+  bool flagged = false;
+  for (const auto& c : result.curves) {
+    if (c.one_sided()) {
+      flagged = true;
+      sentences.push_back(fmt::format("The residuals of {} all have one sign ({} of {} {}): the curve runs to one "
+                                      "side of every observation; its S0 ({}) or the law misses the data.",
+                                      c.label, c.positive + c.negative, c.positive + c.negative,
+                                      c.positive ? "positive" : "negative", sig(c.s0, 6)));
+    }
+    if (!(c.runs_p && *c.runs_p < 0.05)) continue;
+    flagged = true;
+    sentences.push_back(fmt::format("The residuals of {} run in long stretches ({} runs in {}, p = {}): the law "
+                                    "misses a trend in this curve.",
+                                    c.label, c.runs, c.positive + c.negative, sig(c.runs_p, 2)));
+  }
+  if (flagged) {
+    std::string laws;
+    if (model.kind == analysis::ModelKind::enzyme) {
+      laws = std::string(model.name);
+      for (const analysis::ModelInfo& m : analysis::models())
+        if (m.kind == model.kind && m.nests && m.second.empty() && m.id != model.id) laws += "," + std::string(m.name);
+    }
+    sentences.push_back(laws.empty() ? "Try `kinetics compare` on these curves."
+                                     : fmt::format("Try `kinetics compare --models {}` on these curves.", laws));
+  }
+  if (const auto& lf = result.lack_of_fit) {
+    sentences.push_back(fmt::format(
+        "Lack of fit against the replicates ({} set{} of replicate curves): F = {} on {} and {} degrees of freedom, "
+        "p = {}{}",
+        lf->groups, lf->groups == 1 ? "" : "s", sig(lf->F, 4), lf->lack_df, lf->pure_df, sig(lf->p_value, 2),
+        lf->p_value < 0.05 ? ": the law misses what the replicates agree on." : "."));
+  }
+  return sentences;
+}
+
 std::string text_report(const analysis::Result& fitted, const Assembly& a) {
   const analysis::ModelInfo& model = *a.problem.model;
   const analysis::Result result = result_in(fitted, model, a.units);
   std::string text = header(result, a) + optimum(result, model) + parameter_table(result, a.options.level) +
                      correlation_table(result) + combination_list(result) + curve_table(result) + "\n";
   for (const std::string& sentence : advice(result, model, a.options.level)) text += sentence + "\n";
+  for (const std::string& sentence : residual_sentences(result, model)) text += sentence + "\n";
   return text;
 }
 

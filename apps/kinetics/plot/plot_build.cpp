@@ -139,6 +139,20 @@ Figure fit_figure(const analysis::ModelInfo& model, const std::vector<analysis::
       if (*line) in_time_unit((*line)->t, units);
     f.curves.push_back(std::move(pc));
   }
+  if (sources.fit)
+    for (size_t k = 0; k < f.curves.size() && k < sources.fit->curves.size(); ++k) {
+      const analysis::CurveResult& r = sources.fit->curves[k];
+      const std::string who = f.curves.size() > 1 ? f.curves[k].label + ": " : "";
+      if (r.one_sided()) {
+        f.curves[k].residuals_run = true;
+        f.curves[k].residual_note = fmt::format("{}every residual {}: the curve misses the data", who,
+                                                r.positive ? "positive" : "negative");
+      }
+      if (!(r.runs_p && *r.runs_p < 0.05)) continue;
+      f.curves[k].residuals_run = true;
+      f.curves[k].residual_note = fmt::format("{}{} runs in {} residuals (runs test p = {}): the law misses a trend",
+                                              who, r.runs, r.positive + r.negative, sig(r.runs_p, 2));
+    }
   if (sources.fit) {
     const analysis::Result shown = result_in(*sources.fit, model, units);
     f.title = wrapped(fmt::format("{}:", model.name), fit_parameter_items(shown));

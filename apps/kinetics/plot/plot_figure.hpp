@@ -21,6 +21,10 @@ struct PlotCurve {
   std::optional<double> s0;        // the start, drawn at time 0
   std::optional<PlotLine> fit;     // the optimum (solid)
   std::optional<PlotLine> report;  // a program's report (dashed)
+  // The runs test rejected at 5%, or every residual has one sign: the fit's residuals are
+  // joined in time order and residual_note says so in the residual panel.
+  bool residuals_run = false;
+  std::string residual_note;
 };
 
 struct Figure {

@@ -155,6 +155,24 @@ struct CurveResult {
   int n = 0;  // observations fitted
   double rss = 0;
   double s0 = 0, second = 0;
+  // The residuals (measured - model) in time order: the runs of their signs (zeros left
+  // out) with the exact one-sided p-value of so few runs in a random order given the
+  // counts of each sign (none without both signs: then the curve lies to one side of all
+  // its observations, which no order of signs tests), and their lag-1 autocorrelation
+  // (none for fewer than 3 or all equal).
+  int runs = 0, positive = 0, negative = 0;
+  std::optional<double> runs_p;
+  std::optional<double> autocorrelation;
+  bool one_sided() const { return positive + negative >= 2 && (positive == 0 || negative == 0); }
+};
+
+// The lack-of-fit F test from replicates: observations at equal times on curves of equal
+// conditions (S0 and X0 or CI) give the pure error; the rest of the RSS is lack of fit.
+struct LackOfFit {
+  int groups = 0;  // sets of replicate curves
+  double pure_error = 0, lack_of_fit = 0;
+  int pure_df = 0, lack_df = 0;
+  double F = 0, p_value = 1;
 };
 
 // The programs' own simplex result on the same objective (single curves of at most 100
@@ -181,6 +199,8 @@ struct Result {
   std::vector<std::vector<std::optional<double>>> correlation;
   std::vector<Combination> combinations;
   std::vector<CurveResult> curves;
+  // Where replicates exist and the fit is unweighted.
+  std::optional<LackOfFit> lack_of_fit;
 };
 
 Result analyse(const Problem& problem, const Options& options);

@@ -143,6 +143,41 @@ void legend(cairo_t* cr, const Layout& l, const Figure& f) {
   }
 }
 
+// The residuals of a curve whose signs run in long stretches, joined in time order.
+void residual_path(cairo_t* cr, const Layout& l, const PlotCurve& c) {
+  std::vector<size_t> order;
+  for (size_t k = 0; k < c.fit->residual.size() && k < c.t.size(); ++k) order.push_back(k);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return c.t[a] < c.t[b]; });
+  cairo_set_line_width(cr, 1);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const double x = l.x(c.t[order[k]]), y = l.ry(c.fit->residual[order[k]]);
+    k == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+  }
+  cairo_stroke(cr);
+}
+
+// What the runs test found, at the top of the residual panel: the flagged curve's note, in
+// its colour, or how many curves the joined residuals mark.
+void residual_notes(cairo_t* cr, const Layout& l, const Figure& f) {
+  std::vector<size_t> flagged;
+  for (size_t i = 0; i < f.curves.size(); ++i)
+    if (f.curves[i].residuals_run) flagged.push_back(i);
+  if (flagged.empty()) return;
+  cairo_set_font_size(cr, 11);
+  if (flagged.size() == 1) {
+    set_colour(cr, curve_colour(flagged[0]));
+    show_text(cr, f.curves[flagged[0]].residual_note, l.lower.x + 6, l.lower.y + 4, 0, 0);
+  } else {
+    cairo_set_source_rgb(cr, 0.7, 0.1, 0.1);
+    show_text(cr,
+              fmt::format("joined: the residuals of {} of {} curves run in long stretches (runs test p < 0.05, "
+                          "or one sign throughout)",
+                          flagged.size(), f.curves.size()),
+              l.lower.x + 6, l.lower.y + 4, 0, 0);
+  }
+  cairo_set_font_size(cr, 12);
+}
+
 void draw(cairo_t* cr, const Figure& f, double width, double height) {
   const Layout l = layout_figure(f, width, height);
   cairo_set_source_rgb(cr, 1, 1, 1);
@@ -186,11 +221,13 @@ void draw(cairo_t* cr, const Figure& f, double width, double height) {
             marker(cr, l.x(c.t[k]), l.ry(c.report->residual[k]), false);
         if (c.fit)
           for (size_t k = 0; k < c.fit->residual.size(); ++k) marker(cr, l.x(c.t[k]), l.ry(c.fit->residual[k]), true);
+        if (c.fit && c.residuals_run) residual_path(cr, l, c);
       }
     }
     cairo_restore(cr);
     frame(cr, *r);
   }
+  residual_notes(cr, l, f);
   axes(cr, l, f);
   legend(cr, l, f);
 }
