@@ -154,3 +154,33 @@ TEST(HostileNames, ExportKeepsTheSourceNameOnItsCommentLine) {
 
 }  // namespace
 }  // namespace kin::test
+
+namespace kin::test {
+namespace {
+
+// One file under several names is taken once, by its identity, and the run says so.
+TEST(HostileNames, OneFileUnderSeveralNamesIsTakenOnce) {
+  ScratchDir dir;
+  mkdir(dir.file("curves").c_str(), 0755);
+  dir.write("curves/a.csv", kSmallCurve);
+  dir.write("curves/b.csv", kSmallCurve);
+  symlink("a.csv", dir.file("curves/link.csv").c_str());
+  const KineticsRun once = run_kinetics({"batch", "--model", "solkar", "curves"}, dir.path());
+  const KineticsRun thrice =
+      run_kinetics({"batch", "--model", "solkar", "curves", "./curves", dir.path() + "/curves"}, dir.path());
+  ASSERT_EQ(thrice.status, 0) << thrice.err;
+  EXPECT_EQ(summary_cells(thrice.out).size(), 3u) << thrice.out;  // the header, a.csv, b.csv
+  EXPECT_NE(thrice.err.find("(the same file): taken once"), std::string::npos) << thrice.err;
+  EXPECT_EQ(summary_cells(once.out).size(), 3u) << "the link is a.csv again: " << once.out;
+
+  const KineticsRun fit_once = run_kinetics({"fit", "--model", "solkar", "curves/a.csv"}, dir.path());
+  const KineticsRun fit_twice =
+      run_kinetics({"fit", "--model", "solkar", "curves/a.csv", "./curves/a.csv"}, dir.path());
+  EXPECT_EQ(fit_twice.status, fit_once.status);
+  EXPECT_EQ(fit_twice.out, fit_once.out);
+  EXPECT_NE(fit_twice.err.find("./curves/a.csv is curves/a.csv again (the same file): read once"), std::string::npos)
+      << fit_twice.err;
+}
+
+}  // namespace
+}  // namespace kin::test

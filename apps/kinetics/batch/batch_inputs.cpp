@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
 #include <charconv>
 #include <filesystem>
 #include <stdexcept>
@@ -13,9 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool same_file(const std::string& a, const struct stat& sb) {
-  struct stat sa;
-  return stat(a.c_str(), &sa) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// A file's identity: its device and inode. None for a name that cannot be reached.
+std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
 }
 
 void add_folder(const std::string& folder, std::vector<std::string>& out) {
@@ -45,7 +50,8 @@ int whole_number(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments, const std::string& exclude) {
+std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments, const std::string& exclude,
+                                       std::vector<SameFile>* duplicates) {
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     std::error_code ec;
@@ -56,11 +62,24 @@ std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments
   }
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
-  // The summary is looked up once; a summary not yet written is none of the inputs.
-  struct stat summary;
-  if (!exclude.empty() && stat(exclude.c_str(), &summary) == 0)
-    std::erase_if(files, [&](const std::string& f) { return same_file(f, summary); });
-  return files;
+  // One file under several names (curves ./curves "$PWD/curves", a link) is one file:
+  // the first name in the order keeps it.
+  const std::optional<std::pair<dev_t, ino_t>> excluded = exclude.empty() ? std::nullopt : identity(exclude);
+  std::map<std::pair<dev_t, ino_t>, std::string> seen;
+  std::vector<std::string> out;
+  for (std::string& f : files) {
+    const std::optional<std::pair<dev_t, ino_t>> id = identity(f);
+    if (id && excluded && *id == *excluded) continue;
+    if (id) {
+      auto [at, fresh] = seen.try_emplace(*id, f);
+      if (!fresh) {
+        if (duplicates) duplicates->push_back({f, at->second});
+        continue;
+      }
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
 }
 
 Shard parse_shard(const std::string& text) {

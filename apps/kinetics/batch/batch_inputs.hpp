@@ -7,11 +7,17 @@
 
 namespace kin::cli {
 
-// The inputs in byte order of their paths, each once: a folder contributes its regular
+// The inputs in byte order of their paths, each file once by its identity (device and
+// inode; the first of its names in that order, the others in `duplicates`): a folder contributes its regular
 // files (not its hidden ones, not its subfolders) as FOLDER/NAME. A name that does not
 // exist stays in the list, so it gets its error row. `exclude` (the summary being
 // written) is left out wherever it appears.
-std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments, const std::string& exclude = "");
+// A name left out because it is a file taken already under another name.
+struct SameFile {
+  std::string name, kept;
+};
+std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments, const std::string& exclude = "",
+                                       std::vector<SameFile>* duplicates = nullptr);
 
 // The K-th of N slices: --shard K/N with 1 <= K <= N.
 struct Shard {

@@ -22,6 +22,7 @@
 #include "batch/summary_cells.hpp"
 #include "commands/exit_status.hpp"
 #include "input/curve_conditions.hpp"
+#include "output/message_text.hpp"
 #include "output/output_file.hpp"
 
 namespace kin::cli {
@@ -136,7 +137,11 @@ void run_batch(BatchArgs& a) {
     arguments.push_back(file_argument(input));
     paths.push_back(arguments.back().path);
   }
-  const std::vector<std::string> all = expand_inputs(paths, a.out == "-" ? "" : a.out);
+  std::vector<SameFile> again;
+  const std::vector<std::string> all = expand_inputs(paths, a.out == "-" ? "" : a.out, &again);
+  for (const SameFile& d : again)
+    std::fprintf(stderr, "kinetics batch: %s is %s again (the same file): taken once\n", printable(d.name).c_str(),
+                 printable(d.kept).c_str());
   if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
   const std::map<std::string, InputOptions> options = options_by_file(all, arguments, a.fit.input);
   const std::vector<std::string> files = shard_files(all, shard);

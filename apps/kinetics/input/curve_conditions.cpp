@@ -1,5 +1,11 @@
 #include "input/curve_conditions.hpp"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "output/message_text.hpp"
+#include "output/no_overwrite.hpp"
+
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -89,7 +95,20 @@ std::vector<InputOptions> options_per_file(const std::vector<FileArgument>& file
 
 FileCurves load_files(const std::vector<std::string>& arguments, const InputOptions& options) {
   std::vector<FileArgument> files;
-  for (const std::string& a : arguments) files.push_back(file_argument(a));
+  for (const std::string& a : arguments) {
+    FileArgument f = file_argument(a);
+    // The same file named twice (a.csv ./a.csv, a link) with the same conditions is the
+    // same observations: fitted twice they would count as twice the data.
+    auto same = std::find_if(files.begin(), files.end(), [&](const FileArgument& g) {
+      return same_file(g.path, f.path) && g.s0 == f.s0 && g.x0 == f.x0 && g.ci == f.ci;
+    });
+    if (same != files.end()) {
+      std::fprintf(stderr, "kinetics: %s is %s again (the same file): read once\n", printable(f.path).c_str(),
+                   printable(same->path).c_str());
+      continue;
+    }
+    files.push_back(std::move(f));
+  }
   const std::vector<InputOptions> per_file = options_per_file(files, options);
   FileCurves out;
   for (size_t i = 0; i < files.size(); ++i)
