@@ -13,7 +13,7 @@ against the summary's, curve by curve: a mismatch voids the workload (it is prin
 the exit status is 1). Each side's figure is its median over the rounds, the ratio the
 median of the rounds' ratios. Prints a markdown table, with the load average.
 
-Usage: companion_bench.py BUILD_DIR [--rounds N] [--scale F] [--only NAME] [--cpu K] [--all]
+Usage: companion_bench.py BUILD_DIR [--rounds N] [--scale F] [--only NAME] [--cpu K] [--all] [--keep DIR]
 """
 import argparse
 import csv
@@ -236,6 +236,7 @@ def main():
     ap.add_argument("--scale", type=float, default=1.0, help="fraction of each workload's curves, for a quick trial")
     ap.add_argument("--only", help="one workload: " + ", ".join(w[0] for w in WORKLOADS))
     ap.add_argument("--all", action="store_true", help="print every difference between the sides")
+    ap.add_argument("--keep", metavar="DIR", help="write the curves and summaries into DIR (new) and keep them")
     ap.add_argument("--cpu", type=int, help="the core for every side (default: the last this process may use)")
     a = ap.parse_args()
     kinetics = os.path.join(os.path.abspath(a.build), "bin", "kinetics")
@@ -252,7 +253,9 @@ def main():
           f"(1 min), {os.getloadavg()[1]:.2f} (5 min); {os.cpu_count()} cores")
     print(f"peer start-up (numpy, scipy.optimize, special, stats): {t_import:.2f} s, not counted\n")
     rows, problems = [], []
-    work = tempfile.mkdtemp(prefix="kin-companion-bench-")
+    if a.keep:
+        os.makedirs(a.keep)
+    work = os.path.abspath(a.keep) if a.keep else tempfile.mkdtemp(prefix="kin-companion-bench-")
     try:
         for name, model, make, growth_rounds in WORKLOADS:
             if a.only and a.only != name:
@@ -270,7 +273,8 @@ def main():
                             f"{ratio_lib:.1f}x | {rounds}{void} |")
                 print(f"done: {what}, load average {os.getloadavg()[0]:.2f}", file=sys.stderr)
     finally:
-        shutil.rmtree(work)
+        if not a.keep:
+            shutil.rmtree(work)
     print("| workload (one core) | peer per curve | `kinetics batch --jobs 1` per curve | library per curve | "
           "ratio to the batch | ratio to the library | rounds |")
     print("|---|---|---|---|---|---|---|")
