@@ -151,9 +151,10 @@ struct DecidingWalk {
   double lo, hi, zone_low, zone_high;
   double highest_below = -INFINITY, lowest_above = INFINITY;  // the extremes of the decided points
   double S2 = 0, FY2 = 0;
-  bool FY1_known = false;  // FY1 is a value, not a decided sign
   bool FY2_known = false;
   double fynew_at = std::numeric_limits<double>::quiet_NaN();  // FYNEW is FY here
+  // Last, where they have always been: moving them changes the machine code of the walk.
+  bool FY1_known = false;  // FY1 is a value, not a decided sign
   // The bisection's midpoints are decided outside [decided_low, decided_high].
   double decided_low = -INFINITY, decided_high = INFINITY;
 
