@@ -2,13 +2,11 @@
 """The Python module beside SciPy's least_squares in the same process, on the same curves.
 
 200 seeded two-parameter saturation curves (solkar: KS 10 to 200 mg/L, Umax 1 to 20 mg/L/h,
-S0 100, 20 to 40 points to about 80% conversion, noise 1 mg/L). The peer is what a user
-writes with SciPy: least_squares (method "lm") on log-parameters with S(t) in closed form
-through lambertw and the Jacobian from the same evaluation (one lambertw per iteration),
-standard errors from the Jacobian, and for the profiles each end found by brentq on the
-profile with the other parameter re-fitted from the previous trial's optimum (warm starts),
-to 1e-4 in the log-parameter. Every curve's RSS and profile ends are compared between the
-two sides; a mismatch voids the run. The sides take turns, one pass over the curves each,
+S0 100, 20 to 40 points to about 80% conversion, noise 1 mg/L). The peer is the companion
+bench's (bench/peer_fits.py: least_squares "lm" on log-parameters, the closed form with the
+Jacobian from the same evaluation, warm-started profile fits, brentq to 1e-4 in the
+log-parameter, the companion's tolerances), here in the module's own process. Every
+curve's RSS and profile ends are compared between the two sides; a mismatch voids the run. The sides take turns, one pass over the curves each,
 and the figure given is the median of the rounds.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [rounds]
@@ -20,9 +18,12 @@ import sys
 import time
 
 import numpy as np
-from scipy import optimize, special, stats
+from scipy import special
 
 import kinetics
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peer_fits  # noqa: E402  the companion bench's SciPy peer
 
 S0 = 100.0
 
@@ -47,75 +48,6 @@ def curves(count=200, seed=7):
     return out
 
 
-class Peer:
-    """least_squares with the residuals and the Jacobian from one evaluation of S(t)."""
-
-    def __init__(self, t, c):
-        self.t, self.c, self._at, self._value = t, c, None, None
-
-    def _evaluate(self, theta):
-        if self._at is None or not np.array_equal(theta, self._at):
-            ks, um = np.exp(theta)
-            s = closed_form(theta, self.t)
-            den = ks + s
-            jac = np.column_stack((s * np.log(S0 / s) / den * ks, -self.t * s / den * um))
-            self._at, self._value = theta.copy(), (self.c - s, -jac)
-        return self._value
-
-    def fit(self, theta0, fixed=None):
-        if fixed is None:
-            res = optimize.least_squares(lambda th: self._evaluate(th)[0], theta0,
-                                         jac=lambda th: self._evaluate(th)[1], method="lm")
-            return res.x, 2 * res.cost, res.jac
-        j, v = fixed
-        k = 1 - j
-
-        def full(x):
-            th = np.empty(2)
-            th[j], th[k] = v, x[0]
-            return th
-
-        res = optimize.least_squares(lambda x: self._evaluate(full(x))[0], [theta0[k]],
-                                     jac=lambda x: self._evaluate(full(x))[1][:, [k]], method="lm")
-        return full(res.x), 2 * res.cost, None
-
-    def start(self):
-        i = next((i for i in range(len(self.c)) if S0 - self.c[i] >= 0.1 * S0), len(self.c) - 1)
-        return np.log([S0, 2 * (S0 - self.c[i]) / self.t[i]])
-
-    def analyse(self, profiles):
-        theta, rss, jac = self.fit(self.start())
-        n = len(self.c)
-        cov = np.linalg.inv(jac.T @ jac) * rss / (n - 2)
-        out = {"rss": rss, "se": np.exp(theta) * np.sqrt(np.diag(cov))}
-        if not profiles:
-            return out
-        threshold = rss * (1 + stats.f.ppf(0.95, 1, n - 2) / (n - 2))
-        ends = []
-        for j in range(2):
-            step = max(math.sqrt(cov[j, j]), 1e-3)
-            for side in (-1, 1):
-                ends.append(self.profile_end(theta, threshold, j, side, step))
-        out["ends"] = ends
-        return out
-
-    def profile_end(self, theta, threshold, j, side, step):
-        warm = theta.copy()
-
-        def excess(v):
-            nonlocal warm
-            warm, value, _ = self.fit(warm, (j, v))
-            return value - threshold
-
-        inner, outer = theta[j], theta[j] + side * step
-        for _ in range(40):
-            if excess(outer) > 0:
-                return math.exp(optimize.brentq(excess, inner, outer, xtol=1e-4))
-            inner, outer = outer, outer + side * step * 2
-            step *= 2
-        return None  # open
-
-
 def kinetics_side(data, profiles, programs=False):
     out = []
     for t, c in data:
@@ -128,7 +60,11 @@ def kinetics_side(data, profiles, programs=False):
 
 
 def peer_side(data, profiles):
-    return [Peer(t, c).analyse(profiles) for t, c in data]
+    out = []
+    for t, c in data:
+        r = peer_fits.analyse("solkar", S0, 0.0, t, c, profiles)
+        out.append({"rss": r["rss"], "ends": [e for pair in zip(r["lower"], r["upper"]) for e in pair]})
+    return out
 
 
 def compare(ours, theirs, profiles):
@@ -151,8 +87,7 @@ def timed(side, data, profiles):
 
 def overhead_per_curve(data):
     """What the module adds to the analysis: the curve checked into the native form and the
-    result's JSON turned into objects, timed apart from the fit itself."""
-    import json
+    result turned into objects, timed apart from the fit itself."""
     from kinetics import _kinetics
     start = time.perf_counter()
     texts = []
@@ -163,8 +98,8 @@ def overhead_per_curve(data):
     build = time.perf_counter() - start
     results = [_kinetics.fit_json([cv._native], s) for cv, s in texts]
     start = time.perf_counter()
-    for text in results:
-        kinetics.Result(json.loads(text))
+    for value in results:
+        kinetics.Result(value)
     wrap = time.perf_counter() - start
     return (build + wrap) / len(data)
 

@@ -1,7 +1,7 @@
 // The Python module's native part, `kinetics._kinetics`: the command's own input rules,
 // assembly, analysis and JSON, reached with arrays instead of files. Results leave as the
-// command's JSON text, so a key means in Python what it means in `kinetics fit --json`;
-// kinetics/__init__.py turns them into objects.
+// command's JSON turned into dictionaries and lists, so a key means in Python what it
+// means in `kinetics fit --json`; kinetics/__init__.py turns them into objects.
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -39,6 +39,28 @@ struct PyCurve {
   std::string model;   // a data file's program, or a "# model =" line; empty when none
   bool from_file = false;  // its errors name the file's lines, not points of arrays
 };
+
+// A JSON value as Python's json.loads gives it, without the text in between.
+py::object to_python(const nlohmann::ordered_json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::object: {
+      py::dict d;
+      for (const auto& [key, value] : j.items()) d[py::str(key)] = to_python(value);
+      return std::move(d);
+    }
+    case nlohmann::json::value_t::array: {
+      py::list l;
+      for (const auto& value : j) l.append(to_python(value));
+      return std::move(l);
+    }
+    case nlohmann::json::value_t::string: return py::str(j.get_ref<const std::string&>());
+    case nlohmann::json::value_t::boolean: return py::bool_(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return py::int_(j.get<long long>());
+    case nlohmann::json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
+    case nlohmann::json::value_t::number_float: return py::float_(j.get<double>());
+    default: return py::none();
+  }
+}
 
 // The command's message for an error in a file; for arrays, "curve, point N: ...".
 [[noreturn]] void rethrow_for_arrays(const InputError& e, bool from_file) {
@@ -207,7 +229,7 @@ std::vector<std::string> files_of(const std::vector<PyCurve>& curves) {
   return files;
 }
 
-std::string fit_json(const std::vector<PyCurve>& curves, const FitSettings& s) {
+py::object fit_json(const std::vector<PyCurve>& curves, const FitSettings& s) {
   if (curves.empty()) throw BadInput("no curve to fit");
   const analysis::ModelInfo& model = model_of(s, curves);
   cli::Assembly assembly;
@@ -223,10 +245,10 @@ std::string fit_json(const std::vector<PyCurve>& curves, const FitSettings& s) {
     py::gil_scoped_release unlocked;
     result = analysis::analyse(assembly.problem, assembly.options);
   }
-  return cli::to_json(result, assembly).dump();
+  return to_python(cli::to_json(result, assembly));
 }
 
-std::string compare_json(const std::vector<PyCurve>& curves, const std::string& models, const FitSettings& s) {
+py::object compare_json(const std::vector<PyCurve>& curves, const std::string& models, const FitSettings& s) {
   if (curves.empty()) throw BadInput("no curve to compare");
   cli::ComparedCurves compared;
   {
@@ -238,7 +260,7 @@ std::string compare_json(const std::vector<PyCurve>& curves, const std::string& 
       throw BadInput(e.what());
     }
   }
-  return cli::comparison_json(compared).dump();
+  return to_python(cli::comparison_json(compared));
 }
 
 // The batch summary's header and rows, each row a list of cells, for any number of jobs

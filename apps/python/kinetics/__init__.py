@@ -192,7 +192,7 @@ def fit(t, c=None, model=None, s0=None, x0=None, ci=None, time_unit="h", start=N
     Returns the result with the keys of ``kinetics fit --json``."""
     curves = _curves(t, c, s0, x0, ci, time_unit)
     settings = _settings(model, start, weight, level, share, profiles, programs)
-    return Result(_json.loads(_kinetics.fit_json(curves, settings)))
+    return Result(_kinetics.fit_json(curves, settings))
 
 
 def compare(t, c=None, models=None, s0=None, x0=None, ci=None, time_unit="h", weight=None, level=0.95,
@@ -203,7 +203,7 @@ def compare(t, c=None, models=None, s0=None, x0=None, ci=None, time_unit="h", we
     curves = _curves(t, c, s0, x0, ci, time_unit)
     names = "" if models is None else (models if isinstance(models, str) else ",".join(models))
     settings = _settings(None, None, weight, level, share, True)
-    return Result(_json.loads(_kinetics.compare_json(curves, names, settings)))
+    return Result(_kinetics.compare_json(curves, names, settings))
 
 
 def _cell(text):
