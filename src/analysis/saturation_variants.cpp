@@ -1,28 +1,38 @@
 #include "kinetics/analysis/saturation_variants.hpp"
 
+
 #include "kinetics/analysis/starts.hpp"
 
 namespace kin::analysis {
 
 namespace {
 
-// Below this k t, tau and its slope by their series (the closed forms lose digits to
-// cancellation there); the first term left out is below 1e-17 of the sum.
-inline constexpr double SERIES_BELOW = 1e-2;
+// Below this k t, tau and its slope by their series (the closed forms lose up to eps/(k t)
+// to cancellation: 2E-15 here); the first term left out is below 1E-19 of the sum.
+inline constexpr double SERIES_BELOW = 0.1;
 
 }  // namespace
 
 double inactivation_time(double k, double t) {
   const double x = k * t;
-  if (std::fabs(x) < SERIES_BELOW)  // t (1 - x/2 + x^2/6 - x^3/24 + x^4/120 - x^5/720 + x^6/5040)
-    return t * (1 + x * (-1.0 / 2 + x * (1.0 / 6 + x * (-1.0 / 24 + x * (1.0 / 120 + x * (-1.0 / 720 + x / 5040))))));
+  if (std::fabs(x) < SERIES_BELOW) {  // t sum (-x)^n/(n+1)!
+    double s = 1.0 / 39916800;
+    for (double c : {-1.0 / 3628800, 1.0 / 362880, -1.0 / 40320, 1.0 / 5040, -1.0 / 720, 1.0 / 120, -1.0 / 24, 1.0 / 6,
+                     -1.0 / 2, 1.0})
+      s = s * x + c;
+    return t * s;
+  }
   return -std::expm1(-x) / k;
 }
 
 double inactivation_time_slope(double k, double t) {
   const double x = k * t;
-  if (std::fabs(x) < SERIES_BELOW)  // t^2 (-1/2 + x/3 - x^2/8 + x^3/30 - x^4/144 + x^5/840)
-    return t * t * (-1.0 / 2 + x * (1.0 / 3 + x * (-1.0 / 8 + x * (1.0 / 30 + x * (-1.0 / 144 + x / 840)))));
+  if (std::fabs(x) < SERIES_BELOW) {  // t^2 sum (-1)^n n x^(n-1)/(n+1)!
+    double s = 1.0 / 3991680;
+    for (double c : {-1.0 / 403200, 1.0 / 45360, -1.0 / 5760, 1.0 / 840, -1.0 / 144, 1.0 / 30, -1.0 / 8, 1.0 / 3, -1.0 / 2})
+      s = s * x + c;
+    return t * t * s;
+  }
   // d/dk (1 - e^-x)/k = (x e^-x - (1 - e^-x))/k^2
   const double em1 = std::expm1(-x);
   return (x * (1 + em1) + em1) / (k * k);
@@ -31,18 +41,42 @@ double inactivation_time_slope(double k, double t) {
 template <>
 void evaluate_law<Inactivation>(const double* p, double s0, double, std::span<const double> t,
                                 std::span<const double> c, double* S, double* dS, Warm* warm) {
-  const double kinact = p[2], umax = p[1];
+  const double k = p[2], umax = p[1];
   const std::size_t n = t.size();
-  thread_local std::vector<double> tau;
+  // tau and, for the derivatives, Umax (dtau/dk)/tau, from one exponential an observation.
+  thread_local std::vector<double> tau, ratio, e;
   tau.resize(n);
-  for (std::size_t i = 0; i < n; ++i) tau[i] = t[i] > 0 ? inactivation_time(kinact, t[i]) : t[i];
-  evaluate_law<Solkar>(p, s0, 0, tau, c, S, dS, warm);
-  if (!dS) return;
-  // dS/dkinact = dS/dtau dtau/dkinact, with dS/dtau = Umax dS/dUmax / tau.
-  for (std::size_t i = 0; i < n; ++i) {
-    double* d = dS + i * MAX_NP;
-    d[2] = tau[i] > 0 ? umax * d[1] / tau[i] * inactivation_time_slope(kinact, t[i]) : 0.0;
+  ratio.resize(n);
+  e.resize(n);
+  double* ep = e.data();
+  const double* tp = t.data();
+  const double inv = 1 / k;
+  for (std::size_t i = 0; i < n; ++i) ep[i] = std::exp(-std::fabs(k * tp[i]));
+  if (!dS) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double ti = t[i];
+      tau[i] = !(ti > 0) ? ti : std::fabs(k * ti) < SERIES_BELOW ? inactivation_time(k, ti) : (1 - ep[i]) * inv;
+    }
+    return evaluate_law<Solkar>(p, s0, 0, tau, c, S, nullptr, warm);
   }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ti = t[i], x = k * ti;
+    if (!(ti > 0)) {
+      tau[i] = ti;
+      ratio[i] = 0;
+    } else if (std::fabs(x) < SERIES_BELOW) {
+      tau[i] = inactivation_time(k, ti);
+      ratio[i] = umax * inactivation_time_slope(k, ti) / tau[i];
+    } else {
+      const double em1 = e[i] - 1;
+      tau[i] = -em1 * inv;
+      // (dtau/dk)/tau = -(x e^-x + expm1(-x))/(k expm1(-x))
+      ratio[i] = -umax * (x * e[i] + em1) * inv / em1;
+    }
+  }
+  evaluate_law<Solkar>(p, s0, 0, tau, c, S, dS, warm);
+  // dS/dkinact = dS/dtau dtau/dkinact, with dS/dtau = Umax dS/dUmax / tau.
+  for (std::size_t i = 0; i < n; ++i) dS[i * MAX_NP + 2] = dS[i * MAX_NP + 1] * ratio[i];
 }
 
 double Law<ProductInhibition>::S(double t, double measured) const {

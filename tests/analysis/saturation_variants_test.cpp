@@ -100,7 +100,7 @@ TEST(SaturationVariants, DerivativesMatchCentralDifferencesOnBothBranches) {
 TEST(SaturationVariants, InactivationTimeToRoundingEitherSideOfTheSeries) {
   // Against long double with expm1l: just below and above the switch to the closed form,
   // and far from it.
-  for (double x : {1e-12, 1e-5, 0.0099999, 0.0100001, 0.3, 5.0, 60.0}) {
+  for (double x : {1e-12, 1e-5, 0.0099999, 0.099999, 0.100001, 0.3, 5.0, 60.0, 800.0}) {
     const double t = 7.0, k = x / t;
     const long double kl = k, tl = t;
     const long double tau = -std::expm1l(-kl * tl) / kl;
