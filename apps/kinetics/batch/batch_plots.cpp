@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "batch/batch_interrupt.hpp"
+#include "input/csv_table.hpp"
 #include "batch/summary_cells.hpp"
 #include "output/output_file.hpp"
 #include "plot/plot_build.hpp"
@@ -28,14 +29,40 @@ std::string html_escaped(std::string_view text) {
   return out;
 }
 
+// A number of the summary at four significant digits, as a person reads it; the CSV keeps
+// every digit. Other cells as they are.
+std::string shown_cell(const std::string& cell) {
+  if (std::optional<double> v = read_number(cell)) return fmt::format("{:.4g}", *v);
+  return cell;
+}
+
+// A verdict cell coloured by its verdict, so a table of many curves reads at a glance.
+std::string verdict_class(const std::string& header, const std::string& cell) {
+  if (header.size() < 8 || header.compare(header.size() - 8, 8, "_verdict") != 0) return "";
+  if (cell == "determined") return " class=\"verdict determined\"";
+  if (cell == "one-sided") return " class=\"verdict one-sided\"";
+  if (cell == "not determined") return " class=\"verdict undetermined\"";
+  return " class=\"verdict\"";
+}
+
+// The page fits a laptop's window: the table scrolls inside its own box, long names and
+// messages wrap, and each small picture links to the full one.
+constexpr const char* INDEX_STYLE =
+    "body{font-family:sans-serif;font-size:12px;margin:8px}"
+    ".table{overflow:auto;max-width:100%;max-height:calc(100vh - 70px);border:1px solid #bbb}"
+    "table{border-collapse:collapse}"
+    "td,th{border:1px solid #bbb;padding:2px 4px;vertical-align:top;text-align:right}"
+    "th{position:sticky;top:0;background:#eee}"
+    "td.text{text-align:left;min-width:6em;max-width:14em;overflow-wrap:anywhere}"
+    "td.error{color:#a00;text-align:left;min-width:14em;max-width:24em}"
+    "img{width:200px;height:142px;display:block}"
+    ".determined{background:#c8ecc8}.one-sided{background:#f7e3a8}.undetermined{background:#f4c0c0}";
+
 std::string index_html(const std::string& table, const std::vector<std::string>& pictures) {
-  std::vector<std::string> cells;
-  std::string html =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kinetics batch</title>\n"
-      "<style>body{font-family:sans-serif;font-size:12px}table{border-collapse:collapse}"
-      "td,th{border:1px solid #bbb;padding:2px 4px;vertical-align:top}"
-      "img{width:360px;height:256px;display:block}.error{color:#a00}</style></head><body>\n"
-      "<h1>kinetics batch</h1>\n<table>\n";
+  std::vector<std::string> cells, header;
+  std::string html = std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kinetics batch</title>\n") +
+                     "<meta name=\"viewport\" content=\"width=device-width\">\n<style>" + INDEX_STYLE +
+                     "</style></head><body>\n<h1>kinetics batch</h1>\n<div class=\"table\"><table>\n";
   // Records, not lines: a quoted cell (a file name) may hold a line end.
   const std::vector<CsvRecord> records = csv_records(table).records;
   for (size_t row = 0; row < records.size() && row <= pictures.size(); ++row) {
@@ -43,20 +70,27 @@ std::string index_html(const std::string& table, const std::vector<std::string>&
     for (std::string& c : cells) c = from_spreadsheet_text(c);
     html += "<tr>";
     if (row == 0) {
+      header = cells;
       html += "<th>picture</th>";
       for (const std::string& c : cells) html += "<th>" + html_escaped(c) + "</th>";
     } else {
       const std::string& picture = pictures[row - 1];
-      html += picture.empty() ? "<td>(no picture)</td>"
+      html += picture.empty() ? "<td class=\"text\">(no picture)</td>"
                               : fmt::format("<td><a href=\"{0}\"><img src=\"{0}\" alt=\"{1}\"></a></td>",
                                             html_escaped(picture), html_escaped(cells[0]));
-      for (size_t i = 0; i < cells.size(); ++i)
-        html += (i + 1 == cells.size() && !cells[i].empty() ? "<td class=\"error\">" : "<td>") +
-                html_escaped(cells[i]) + "</td>";
+      for (size_t i = 0; i < cells.size(); ++i) {
+        const std::string name = i < header.size() ? header[i] : "";
+        std::string attributes = verdict_class(name, cells[i]);
+        if (attributes.empty()) {
+          if (name == "error") attributes = cells[i].empty() ? "" : " class=\"error\"";
+          else if (!read_number(cells[i])) attributes = " class=\"text\"";
+        }
+        html += "<td" + attributes + ">" + html_escaped(shown_cell(cells[i])) + "</td>";
+      }
     }
     html += "</tr>\n";
   }
-  return html + "</table>\n</body></html>\n";
+  return html + "</table></div>\n</body></html>\n";
 }
 
 }  // namespace
