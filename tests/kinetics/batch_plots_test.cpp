@@ -65,8 +65,8 @@ int verdict_cells_shown(const Shot& s) {
 }
 
 // The pictures in the screenshot, counted by the first curve's colour: the index shows
-// each picture 142 pixels high, one above the other, and the colour lies within the
-// picture's panels, so a row of that colour more than 120 rows below the first row of
+// each picture 114 pixels high, one above the other, and the colour lies within the
+// picture's panels, so a row of that colour more than 95 rows below the first row of
 // the picture before begins the next picture.
 int pictures_shown(const std::string& png) {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(cairo_image_surface_create_from_png(png.c_str()),
@@ -84,7 +84,7 @@ int pictures_shown(const std::string& png) {
     int hits = 0;
     for (int x = 0; x < w; ++x)
       hits += close((row[x] >> 16) & 255, c.r) && close((row[x] >> 8) & 255, c.g) && close(row[x] & 255, c.b);
-    if (hits > 0 && y - first > 120) {
+    if (hits > 0 && y - first > 95) {
       ++pictures;
       first = y;
     }

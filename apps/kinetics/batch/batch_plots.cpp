@@ -53,9 +53,9 @@ constexpr const char* INDEX_STYLE =
     "table{border-collapse:collapse}"
     "td,th{border:1px solid #bbb;padding:2px 4px;vertical-align:top;text-align:right}"
     "th{position:sticky;top:0;background:#eee}"
-    "td.text{text-align:left;min-width:6em;max-width:14em;overflow-wrap:anywhere}"
+    "td.text{text-align:left;min-width:4em;max-width:12em;overflow-wrap:anywhere}"
     "td.error{color:#a00;text-align:left;min-width:14em;max-width:24em}"
-    "img{width:200px;height:142px;display:block}"
+    "img{width:160px;height:114px;display:block}"
     ".determined{background:#c8ecc8}.one-sided{background:#f7e3a8}.undetermined{background:#f4c0c0}";
 
 std::string index_html(const std::string& table, const std::vector<std::string>& pictures) {
@@ -72,7 +72,12 @@ std::string index_html(const std::string& table, const std::vector<std::string>&
     if (row == 0) {
       header = cells;
       html += "<th>picture</th>";
-      for (const std::string& c : cells) html += "<th>" + html_escaped(c) + "</th>";
+      // A header may break after its underscores: "Umax_<wbr>upper" is no wider than its numbers.
+      for (const std::string& c : cells) {
+        std::string name = html_escaped(c);
+        for (size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 6)) name.insert(at + 1, "<wbr>");
+        html += "<th>" + name + "</th>";
+      }
     } else {
       const std::string& picture = pictures[row - 1];
       html += picture.empty() ? "<td class=\"text\">(no picture)</td>"
