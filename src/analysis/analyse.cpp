@@ -2,6 +2,7 @@
 // several starts, the parameters' results (standard errors, profile intervals at two
 // thresholds, verdicts), their correlations and the determined products.
 
+#include <Eigen/QR>
 #include <algorithm>
 #include <array>
 #include <boost/math/distributions/fisher_f.hpp>
@@ -10,6 +11,7 @@
 
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/combinations.hpp"
+#include "kinetics/analysis/law_combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
 #include "kinetics/analysis/diagnostics.hpp"
 #include "kinetics/analysis/limits.hpp"
@@ -17,6 +19,7 @@
 #include "kinetics/analysis/se_checks.hpp"
 #include "kinetics/analysis/programs.hpp"
 #include "kinetics/analysis/race.hpp"
+#include "kinetics/analysis/ranges.hpp"
 #include "kinetics/analysis/spread.hpp"
 #include "kinetics/analysis/starts.hpp"
 
@@ -30,10 +33,14 @@ inline constexpr int REFINED_STARTS = 2;
 // fit, and a linearised spread below EXACT_SPREAD (in log-parameters) there is rounding.
 inline constexpr double EXACT_FIT = 1e-24;
 inline constexpr double EXACT_SPREAD = 1e-6;
-// A direction of the log-parameters whose singular value is this small beside the largest
-// lies on a plateau of the objective (a constant beyond the data, or two running off
-// together): warm starts cannot be trusted to leave it.
-inline constexpr double PLATEAU = 1e-4;
+// The coarse grid of the profiles' restarts: values per axis with one parameter to spread,
+// with two and with three (a point a cell).
+inline constexpr int GRID_ONE_AXIS = 7;
+inline constexpr int GRID_TWO_AXES = 5;
+inline constexpr int GRID_MORE_AXES = 4;
+// A combination whose gradient lies this close (as a share of its length) to the span of
+// those listed before it repeats them.
+inline constexpr double REPEATS = 0.05;
 
 std::optional<std::string> curve_error(const Problem& pb) {
   if (!pb.model) return "no model given";
@@ -172,14 +179,15 @@ struct Neighbourhood {
   double t_level = 0;  // the profile threshold at the level
   bool profiles = false;
   ProfileSettings settings;
+  std::vector<Range> ranges;  // per free slot: what the data allow, in log-parameters
   double t_lin = 0;      // the linearised intervals' multiple of the standard error
   double reach_lin = 0;  // and how far they may reach in log-parameters
 };
 
 // The residuals and the Jacobian at the optimum: each curve's share of the sum of squares
 // (into r) and the spread, thresholds and settings of the intervals.
-Neighbourhood neighbourhood(const Problem& problem, const Options& options, const LeastSquares& f, const Optimum& opt,
-                            const std::vector<Eigen::VectorXd>& starts, Result& r) {
+Neighbourhood neighbourhood(const Problem& problem, const Options& options, const ParameterSlots& L, const LeastSquares& f,
+                            const Optimum& opt, const std::vector<Eigen::VectorXd>& starts, Result& r) {
   Eigen::VectorXd e(r.n);
   Eigen::MatrixXd J(r.n, r.p);
   f(opt.theta.data(), e.data(), J.data());
@@ -201,10 +209,16 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   ProfileSettings& ps = nb.settings;
   ps.rss = r.rss;
   ps.thresholds = {nb.t_level, t_crit};
-  ps.reach = std::log(options.open_factor);
-  ps.other_starts = starts;
-  const Eigen::VectorXd& sv = nb.spread.singular_values;
-  ps.plateau = sv.size() > 0 && !(sv.minCoeff() >= PLATEAU * sv.maxCoeff());
+  nb.ranges = parameter_ranges(problem, L, options.open_factor);
+  if (nb.profiles) {
+    // The restarts: the starts of the optimum and a coarse grid over the constants' ranges.
+    ps.restarts = starts;
+    const int axes = grid_axes(L);
+    const int per_axis = axes <= 1 ? GRID_ONE_AXIS : axes == 2 ? GRID_TWO_AXES : GRID_MORE_AXES;
+    for (Eigen::VectorXd& g : range_grid(L, nb.ranges, opt.theta, per_axis))
+      ps.restarts.push_back(std::move(g));
+  }
+  const double reach = std::log(options.open_factor);
   nb.t_lin = std::sqrt(f1);
   // A fit exact to rounding has no noise to scale the linearised spread by: there only a
   // spread at rounding level is a determined parameter (flat data fit "exactly" as a rate
@@ -212,14 +226,17 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   double sum_c2 = 0;
   for (const Curve& c : problem.curves)
     for (double v : c.c) sum_c2 += v * v;
-  nb.reach_lin = r.rss <= EXACT_FIT * sum_c2 ? EXACT_SPREAD : ps.reach;
+  nb.reach_lin = r.rss <= EXACT_FIT * sum_c2 ? EXACT_SPREAD : reach;
   return nb;
 }
 
-// The quadratic model of the profile along c from the covariance at the optimum; none on a
-// direction the data do not fix.
+// The quadratic model of the profile along a direction of gradient c from the covariance
+// at the optimum (none on a direction the data do not fix), and the limits of v.
 ProfileAim aim_along(const Neighbourhood& nb, const Eigen::VectorXd& c) {
   ProfileAim aim;
+  const Range range = product_range(c, nb.ranges);
+  aim.lower = range.lower;
+  aim.upper = range.upper;
   const double var = c.dot(nb.spread.covariance * c);
   if (!(var > 0) || !(nb.s2 > 0)) return aim;
   aim.curvature = var / nb.s2;
@@ -261,7 +278,7 @@ std::vector<int> parameter_results(const Problem& problem, const ParameterSlots&
       if (nb.profiles) {
         Eigen::VectorXd c = Eigen::VectorXd::Zero(L.nfree);
         c[s] = 1;
-        const ProfileEnds ends = profile(f, opt.theta, c, nb.settings, aim_along(nb, c));
+        const ProfileEnds ends = profile(f, opt.theta, power_product(c), nb.settings, aim_along(nb, c));
         pr.profile = to_interval(ends.lower[0], ends.upper[0]);
         pr.profile_rsscrit = to_interval(ends.lower[1], ends.upper[1]);
       } else {
@@ -286,30 +303,69 @@ void correlations(const std::vector<int>& slot_of, const Spread& sp, Result& r) 
       if (slot_of[a] >= 0 && slot_of[b] >= 0) r.correlation[a][b] = sp.correlation[slot_of[a]][slot_of[b]];
 }
 
-// Where a parameter is not determined, the products that are.
+// The share of g outside the span of the columns of B.
+double off_span(const Eigen::MatrixXd& B, const Eigen::VectorXd& g) {
+  if (B.cols() == 0) return 1;
+  const Eigen::VectorXd inside = B * B.colPivHouseholderQr().solve(g);
+  return (g - inside).norm() / g.norm();
+}
+
+// The candidates for the combinations the data determine: the law's own (its apparent
+// constants, and the first-order rate constant where the concentration constant's
+// profile is open above), then the simplest products spanning the Hessian's
+// well-determined directions.
+std::vector<NamedCombination> candidates(const Problem& problem, const ParameterSlots& L, const Neighbourhood& nb,
+                                         const std::vector<int>& slot_of, const Result& r) {
+  std::vector<std::string> units;
+  for (int s = 0; s < L.nfree; ++s) units.push_back(problem.model->units[L.free_param[s]]);
+  const int constant = concentration_constant(problem.model->id);
+  bool runs_off = false;
+  for (std::size_t a = 0; a < r.parameters.size(); ++a)
+    if (slot_of[a] >= 0 && L.free_param[slot_of[a]] == constant && !r.parameters[a].profile.upper) runs_off = true;
+  std::vector<NamedCombination> out = law_combinations(problem, L, runs_off);
+  for (const Eigen::VectorXd& c : determined_products(nb.spread, nb.t_level - r.rss, units))
+    out.push_back({"", product_expression(c, L.names), product_unit(c, units), product_constraint(c, L)});
+  return out;
+}
+
+// The interval of one candidate: a single parameter's own profile, else the candidate's
+// profile (or linearised interval).
+Interval combination_interval(const LeastSquares& f, const Optimum& opt, const Neighbourhood& nb,
+                              const std::vector<int>& slot_of, const Constraint& k, const Result& r) {
+  if (k.q < 0 && (k.c.array() != 0).count() == 1 && k.c.cwiseAbs().maxCoeff() == 1) {
+    int single = 0;
+    k.c.cwiseAbs().maxCoeff(&single);
+    for (std::size_t a = 0; a < r.parameters.size(); ++a)
+      if (slot_of[a] == single) return r.parameters[a].profile;
+  }
+  const Eigen::VectorXd grad = k.gradient(opt.theta);
+  if (nb.profiles) {
+    ProfileSettings one = nb.settings;
+    one.thresholds = {nb.t_level};
+    const ProfileEnds ends = profile(f, opt.theta, k, one, aim_along(nb, grad));
+    return to_interval(ends.lower[0], ends.upper[0]);
+  }
+  const double var = grad.dot(nb.spread.covariance * grad);
+  return linear_interval(k.value(opt.theta), var > 0 ? std::optional(std::sqrt(var)) : std::nullopt, nb.t_lin,
+                         nb.reach_lin);
+}
+
+// Where a parameter is not determined, the combinations that are: each candidate that
+// does not repeat those before it, listed once its own interval is closed.
 void combinations(const Problem& problem, const ParameterSlots& L, const LeastSquares& f, const Optimum& opt,
-                  const Neighbourhood& nb, Result& r) {
+                  const Neighbourhood& nb, const std::vector<int>& slot_of, Result& r) {
   bool all_determined = true;
   for (const ParameterResult& pr : r.parameters) all_determined = all_determined && (pr.fixed || pr.verdict == Verdict::determined);
   if (all_determined) return;
-  std::vector<std::string> units;
-  for (int s = 0; s < L.nfree; ++s) units.push_back(problem.model->units[L.free_param[s]]);
-  ProfileSettings one = nb.settings;
-  one.thresholds = {nb.t_level};
-  for (const Eigen::VectorXd& c : determined_products(nb.spread, nb.t_level - r.rss, units)) {
-    Combination comb;
-    comb.expression = product_expression(c, L.names);
-    comb.unit = product_unit(c, units);
-    comb.value = std::exp(c.dot(opt.theta));
-    if (nb.profiles) {
-      const ProfileEnds ends = profile(f, opt.theta, c, one, aim_along(nb, c));
-      comb.interval = to_interval(ends.lower[0], ends.upper[0]);
-    } else {
-      const double var = c.dot(nb.spread.covariance * c);
-      comb.interval = linear_interval(c.dot(opt.theta), var > 0 ? std::optional(std::sqrt(var)) : std::nullopt,
-                                      nb.t_lin, nb.reach_lin);
-    }
-    r.combinations.push_back(comb);
+  Eigen::MatrixXd listed(L.nfree, 0);
+  for (const NamedCombination& cand : candidates(problem, L, nb, slot_of, r)) {
+    const Eigen::VectorXd grad = cand.constraint.gradient(opt.theta);
+    if (off_span(listed, grad) < REPEATS) continue;
+    const Interval iv = combination_interval(f, opt, nb, slot_of, cand.constraint, r);
+    if (!iv.lower || !iv.upper) continue;
+    r.combinations.push_back({cand.expression, cand.unit, std::exp(cand.constraint.value(opt.theta)), iv, cand.name});
+    listed.conservativeResize(Eigen::NoChange, listed.cols() + 1);
+    listed.col(listed.cols() - 1) = grad / grad.norm();
   }
 }
 
@@ -326,10 +382,10 @@ Result analyse(const Problem& problem, const Options& options) {
     r.message = "the objective could not be evaluated at any start";
     return r;
   }
-  const Neighbourhood nb = neighbourhood(problem, options, f, *opt, starts, r);
+  const Neighbourhood nb = neighbourhood(problem, options, L, f, *opt, starts, r);
   const std::vector<int> slot_of = parameter_results(problem, L, f, *opt, nb, r);
   correlations(slot_of, nb.spread, r);
-  combinations(problem, L, f, *opt, nb, r);
+  combinations(problem, L, f, *opt, nb, slot_of, r);
   residual_diagnostics(problem, L, opt->theta, r);
   return r;
 }

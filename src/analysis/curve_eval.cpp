@@ -1,5 +1,7 @@
 #include "kinetics/analysis/curve_eval.hpp"
 
+#include <cmath>
+
 #include <vector>
 
 namespace kin::analysis {
@@ -103,6 +105,45 @@ template <>
 void evaluate_law<Solkar>(const double* p, double s0, double, std::span<const double> t, std::span<const double> c,
                           double* S, double* dS, Warm* warm) {
   evaluate_solkar(p, s0, t, c, S, dS, warm);
+}
+
+namespace {
+
+template <class M>
+RateFit fit_rate(const double* p, double s0, double second, std::span<const double> t, std::span<const double> c) {
+  RateFit r;
+  const Law<M> law(p, s0, second);
+  if (law.frozen) return r;
+  for (std::size_t i = 0; i < t.size() && i < c.size(); ++i) {
+    // Only where the measurement lies strictly between 0 and S0 is G defined and positive.
+    if (!(t[i] > 0) || !(c[i] > 0) || !(c[i] < s0)) continue;
+    const double g = law.F(c[i], 0.0);
+    if (!std::isfinite(g)) continue;
+    r.gt += g * t[i];
+    r.tt += t[i] * t[i];
+  }
+  return r;
+}
+
+}  // namespace
+
+int rate_parameter(LawId law) {
+  return law == LawId::solkar || law == LawId::inactivation || law == LawId::product_inhibition ? 1 : 2;
+}
+
+bool rate_fits(LawId law) { return law != LawId::inactivation && law != LawId::product_inhibition; }
+
+RateFit rate_fit(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
+                 std::span<const double> c) {
+  switch (model.id) {
+    case LawId::varso: return fit_rate<Varso>(p, s0, second, t, c);
+    case LawId::brelkan: return fit_rate<Brelkan>(p, s0, second, t, c);
+    case LawId::querval: return fit_rate<Querval>(p, s0, second, t, c);
+    case LawId::fadriel: return fit_rate<Fadriel>(p, s0, second, t, c);
+    case LawId::pivraxen: return fit_rate<Pivraxen>(p, s0, second, t, c);
+    case LawId::solkar: return fit_rate<Solkar>(p, s0, second, t, c);
+    default: return {};  // no G(S) - rate t form: the rate is left where it is
+  }
 }
 
 void evaluate_curve(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,

@@ -128,6 +128,25 @@ void LeastSquares::weight_curve(int k, double* e, double* jacobian) const {
   }
 }
 
+void LeastSquares::match_rates(double* theta, const std::vector<char>& held) const {
+  if (!rate_fits(model_->id)) return;
+  const int rate = rate_parameter(model_->id);
+  double p[MAX_NP] = {};
+  for (int s = 0; s < slots_.nfree; ++s) {
+    if (slots_.free_param[s] != rate || (s < static_cast<int>(held.size()) && held[s])) continue;
+    RateFit sum;
+    for (int k = 0; k < slots_.ncurves; ++k) {
+      if (slots_.slot[rate * slots_.ncurves + k] != s) continue;
+      const Curve& c = problem_.curves[k];
+      curve_parameters(slots_, theta, k, p);
+      const RateFit one = rate_fit(*model_, p, c.s0, c.second, c.t, c.c);
+      sum.gt += one.gt;
+      sum.tt += one.tt;
+    }
+    if (sum.gt > 0 && sum.tt > 0 && std::isfinite(sum.gt / sum.tt)) theta[s] = std::log(sum.gt / sum.tt);
+  }
+}
+
 double LeastSquares::value(const double* theta) const {
   thread_local std::vector<double> e;
   e.resize(n_);

@@ -1,32 +1,68 @@
 #include "kinetics/analysis/profile.hpp"
 
 #include <boost/math/tools/toms748_solve.hpp>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numeric>
+#include <optional>
 
 namespace kin::analysis {
 
-Constrained::Constrained(const LeastSquares& base, const Eigen::VectorXd& c) : base_(base), c_(c) {
-  c_.cwiseAbs().maxCoeff(&pivot_);
-  theta_.resize(c.size());
-  J_.resize(base.NumResiduals(), c.size());
+double log_factor(double ci, double theta) {
+  if (!(ci > 0)) return 0;
+  const double x = std::log(ci) - theta;  // ln(CI/K)
+  return x > 36 ? x + std::exp(-x) : std::log1p(std::exp(x));
+}
+
+double log_factor_slope(double ci, double theta) {
+  if (!(ci > 0)) return 0;
+  const double x = std::log(ci) - theta;
+  // d/dtheta ln(1 + e^x) = -e^x/(1 + e^x), the logistic function of x.
+  return x > 0 ? -1 / (1 + std::exp(-x)) : -std::exp(x) / (1 + std::exp(x));
+}
+
+double Constraint::value(const Eigen::VectorXd& theta) const {
+  double v = c.dot(theta);
+  if (q >= 0) v += sign * log_factor(ci, theta[q]);
+  return v;
+}
+
+Eigen::VectorXd Constraint::gradient(const Eigen::VectorXd& theta) const {
+  Eigen::VectorXd g = c;
+  if (q >= 0) g[q] += sign * log_factor_slope(ci, theta[q]);
+  return g;
+}
+
+Constraint power_product(const Eigen::VectorXd& c) {
+  Constraint k;
+  k.c = c;
+  c.cwiseAbs().maxCoeff(&k.pivot);
+  return k;
+}
+
+Constrained::Constrained(const LeastSquares& base, const Constraint& k) : base_(base), k_(k) {
+  if (k_.pivot < 0) power_product(k_.c).c.cwiseAbs().maxCoeff(&k_.pivot);
+  theta_.resize(k.c.size());
+  J_.resize(base.NumResiduals(), k.c.size());
 }
 
 void Constrained::expand(const double* phi, double* theta) const {
   double rest = 0;
-  for (int j = 0, k = 0; j < c_.size(); ++j) {
-    if (j == pivot_) continue;
-    theta[j] = phi[k++];
-    rest += c_[j] * theta[j];
+  const int p = static_cast<int>(k_.c.size());
+  for (int j = 0, i = 0; j < p; ++j) {
+    if (j == k_.pivot) continue;
+    theta[j] = phi[i++];
+    rest += k_.c[j] * theta[j];
   }
-  theta[pivot_] = (v_ - rest) / c_[pivot_];
+  if (k_.q >= 0) rest += k_.sign * log_factor(k_.ci, theta[k_.q]);
+  theta[k_.pivot] = (v_ - rest) / k_.c[k_.pivot];
 }
 
 Eigen::VectorXd Constrained::reduce(const Eigen::VectorXd& theta) const {
-  Eigen::VectorXd phi(c_.size() - 1);
-  for (int j = 0, k = 0; j < c_.size(); ++j)
-    if (j != pivot_) phi[k++] = theta[j];
+  Eigen::VectorXd phi(k_.c.size() - 1);
+  for (int j = 0, i = 0; j < k_.c.size(); ++j)
+    if (j != k_.pivot) phi[i++] = theta[j];
   return phi;
 }
 
@@ -34,97 +70,148 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
   expand(phi, theta_.data());
   if (!jacobian) return base_(theta_.data(), residuals, nullptr);
   if (!base_(theta_.data(), residuals, J_.data())) return false;
-  // d theta_pivot / d phi_j = -c_j / c_pivot.
+  // d theta_pivot / d phi_j = -(dg/dtheta_j) / c_pivot.
   const int n = NumResiduals();
-  for (int j = 0, k = 0; j < c_.size(); ++j) {
-    if (j == pivot_) continue;
-    const double a = c_[j] / c_[pivot_];
-    for (int i = 0; i < n; ++i) jacobian[static_cast<std::size_t>(k) * n + i] = J_(i, j) - a * J_(i, pivot_);
-    ++k;
+  const Eigen::VectorXd g = k_.gradient(theta_);
+  for (int j = 0, i = 0; j < k_.c.size(); ++j) {
+    if (j == k_.pivot) continue;
+    const double a = g[j] / k_.c[k_.pivot];
+    for (int r = 0; r < n; ++r) jacobian[static_cast<std::size_t>(i) * n + r] = J_(r, j) - a * J_(r, k_.pivot);
+    ++i;
   }
   return true;
 }
 
 namespace {
 
-// A start more than this from a known optimum of the plane (in log-parameters: a factor
-// e) is worth a second solve from that optimum when it ends above the threshold.
-inline constexpr double FAR_START = 1.0;
-
 // The plane's optimum needs fewer digits than the optimum itself: it only places the
 // crossing of a threshold, and a solve starts warm next to the last one.
 inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10};
 
-// The profile along one direction of v: re-optimised from the nearest point solved.
-class PlaneSolver {
- public:
-  PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c)
-      : con_(f, c), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_) {}
-
-  double at(double v, const Eigen::VectorXd& from) {
-    con_.set_level(v);
-    phi_ = from;
-    if (phi_.size() == 0) {
-      residuals_.resize(con_.NumResiduals());
-      if (!con_(phi_.data(), residuals_.data(), nullptr)) return INFINITY;
-      return residuals_.squaredNorm();
-    }
-    return lm_.run(con_, phi_).final_cost;
-  }
-  // As at(), and where the warm start ends above the threshold, from each of the other
-  // starts too: a warm start on a plateau (a constant far beyond the data, where the
-  // objective no longer feels it) cannot walk back to where the plane's optimum lies.
-  double at_searching(double v, const Eigen::VectorXd& from, double threshold,
-                      const std::vector<Eigen::VectorXd>& others) {
-    double best = at(v, from);
-    Eigen::VectorXd best_phi = phi_;
-    for (const Eigen::VectorXd& theta : others) {
-      if (best <= threshold) break;
-      const double g = at(v, con_.reduce(theta));
-      if (g < best) {
-        best = g;
-        best_phi = phi_;
-      }
-    }
-    phi_ = best_phi;
-    return best;
-  }
-  // As at(), and where the solve from `from` ends above the threshold although `from`
-  // lies far from `known` (the plane's optimum at a point solved inside the threshold),
-  // from `known` too: a start extrapolated along a path that bends sharply, or drawn
-  // towards a point where a constant has run to an edge, can land the solve in another
-  // valley, which would end the profile there.
-  double at_or_from_known(double v, const Eigen::VectorXd& from, const Eigen::VectorXd& known, double threshold) {
-    const double g = at(v, from);
-    if (g <= threshold || known.size() != from.size() || known.size() == 0 ||
-        !((from - known).cwiseAbs().maxCoeff() > FAR_START))
-      return g;
-    const Eigen::VectorXd first = phi_;
-    const double again = at(v, known);
-    if (again < g) return again;
-    phi_ = first;
-    return g;
-  }
-  const Eigen::VectorXd& phi() const { return phi_; }
-  const Eigen::VectorXd& start() const { return start_; }
-  Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const { return con_.reduce(theta); }
-
- private:
-  Constrained con_;
-  Minimiser<Constrained> lm_;
-  Eigen::VectorXd phi_, start_, residuals_;
-};
+// Restarts refined after screening, and the iterations each is given.
+inline constexpr int REFINED_RESTARTS = 2;
+inline constexpr int RESTART_ITERATIONS = 60;
+// A restart's solve is looked at after every step; within this distance (log-parameters)
+// of the present solve's point it has reached the same minimum.
+inline constexpr double SAME_POINT = 1e-2;
+// Brackets re-solved where a restart finds the objective under the threshold at a point
+// the warm solves had put above it.
+inline constexpr int REBRACKETS = 8;
 
 struct Step {
   double v, g;
   Eigen::VectorXd phi;
 };
 
+// The profile along g(theta) = v: each value solved from a start near the path, and where
+// that ends above a threshold, from the restarts too.
+class PlaneSolver {
+ public:
+  PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k, const ProfileSettings& s)
+      : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
+        theta_(theta_hat.size()) {
+    held_.assign(theta_hat.size(), 0);
+    for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q;
+  }
+
+  double at(double v, const Eigen::VectorXd& from) {
+    con_.set_level(v);
+    phi_ = from;
+    if (phi_.size() == 0) return plain(phi_);
+    const double g = lm_.run(con_, phi_).final_cost;
+    return std::isfinite(g) ? g : INFINITY;
+  }
+
+  // The best of the present solve (objective g at phi()) and the restarts at v; stops as
+  // soon as one ends at or under T. First from `known`, the plane's optimum at the nearest
+  // point solved inside the threshold (a warm start extrapolated along a path that bends
+  // sharply lands in another valley), then from the restarts: the best few after
+  // screening. A restart that comes within SAME_POINT of the present solve's point has
+  // found the same minimum, and confirms it. phi() is left at the best.
+  double confirm(double v, double g, double T, const Eigen::VectorXd& known) {
+    if (phi_.size() == 0) return g;
+    con_.set_level(v);
+    const Eigen::VectorXd present = phi_;
+    Eigen::VectorXd best_phi = phi_;
+    double best = g;
+    auto near_present = [&](const Eigen::VectorXd& phi) { return (phi - present).cwiseAbs().maxCoeff() < SAME_POINT; };
+    // Refines a start; true where it comes to the present solve's point.
+    auto refine = [&](Eigen::VectorXd phi) {
+      if (near_present(phi)) return true;
+      lm_.start(con_, phi);
+      for (int done = 0; done < RESTART_ITERATIONS && lm_.summary().stop == StopReason::running; ++done) {
+        lm_.step(con_, phi);
+        if (near_present(phi)) return true;
+      }
+      if (lm_.summary().final_cost < best) {
+        best = lm_.summary().final_cost;
+        best_phi = phi;
+      }
+      return false;
+    };
+    if (known.size() == present.size() && !near_present(known)) refine(known);
+    if (best > T) {
+      std::vector<std::pair<double, Eigen::VectorXd>> screened = screen();
+      int refined = 0;
+      double last = NAN;
+      for (const auto& [value, phi] : screened) {
+        if (refined == REFINED_RESTARTS || best <= T) break;
+        if (value == last) continue;  // the same point from another start
+        last = value;
+        ++refined;
+        if (refine(phi)) break;  // the present solve is the restart's minimum too
+      }
+    }
+    phi_ = best_phi;
+    return best;
+  }
+
+  const Eigen::VectorXd& phi() const { return phi_; }
+  const Eigen::VectorXd& start() const { return start_; }
+  Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const { return con_.reduce(theta); }
+
+ private:
+  // The restarts put on the surface at the present level, their free rates fitted, each
+  // distinct point once, with its objective, lowest first.
+  std::vector<std::pair<double, Eigen::VectorXd>> screen() {
+    std::vector<std::pair<double, Eigen::VectorXd>> screened;
+    for (const Eigen::VectorXd& theta : s_.restarts) {
+      con_.expand(con_.reduce(theta).data(), theta_.data());
+      f_.match_rates(theta_.data(), held_);
+      Eigen::VectorXd phi = con_.reduce(theta_);
+      // Starts that differ only in what the surface and the fitted rates fix are one.
+      const bool seen = std::any_of(screened.begin(), screened.end(), [&](const auto& s) {
+        return (s.second - phi).cwiseAbs().maxCoeff() <= 1e-12 * (1 + phi.cwiseAbs().maxCoeff());
+      });
+      if (!seen) screened.emplace_back(plain(phi), std::move(phi));
+    }
+    screened.erase(std::remove_if(screened.begin(), screened.end(), [](const auto& s) { return !std::isfinite(s.first); }),
+                   screened.end());
+    std::stable_sort(screened.begin(), screened.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return screened;
+  }
+
+  double plain(const Eigen::VectorXd& phi) {
+    residuals_.resize(con_.NumResiduals());
+    if (!con_(phi.data(), residuals_.data(), nullptr)) return INFINITY;
+    const double g = residuals_.squaredNorm();
+    return std::isfinite(g) ? g : INFINITY;
+  }
+
+  const LeastSquares& f_;
+  Constraint k_;
+  const ProfileSettings& s_;
+  Constrained con_;
+  Minimiser<Constrained> lm_;
+  Eigen::VectorXd phi_, start_, residuals_, theta_;
+  std::vector<char> held_;
+};
+
 // Digits asked of an end: 4 significant digits of exp(v), the midpoint of a bracket of
 // relative width 1E-4.
 inline constexpr double V_TOLERANCE = 1e-4;
 
-// The plane's optimum at v warm-started on the line through two solved points: the
+// The surface's optimum at v warm-started on the line through two solved points: the
 // profile's path is smooth, so the guess is off by the square of the distance.
 Eigen::VectorXd between(const Step& a, const Step& b, double v) {
   if (a.v == b.v) return b.phi;
@@ -155,44 +242,76 @@ Eigen::VectorXd nearest_start(const std::vector<Step>& solved, double v) {
   return through(solved[i[0]], solved[i[1]], solved[i[2]], v);
 }
 
-std::optional<double> crossing(PlaneSolver& w, const std::vector<Step>& path, std::size_t out_index, double T) {
-  const Step& in = path[out_index - 1];
-  const Step& out = path[out_index];
-  // The bracket's ends and the point solved before them, then every trial of the search.
+// The crossing of T between in (g <= T, certain: a solve's value is never under the
+// surface's minimum) and out (g > T from a warm solve). The bracket is narrowed on warm
+// solves; its outer end is then confirmed by the restarts, and where they find it under T
+// after all, the search goes on beyond it (every solve above T confirmed from then on).
+// No end when out itself is under T after all: out is updated, and the walk goes on.
+// Where the search fails, the end is the confirmed outer point: an interval too wide,
+// never too narrow.
+struct Crossing {
+  std::optional<double> end;
+  Step out;
+};
+
+Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double T) {
   std::vector<Step> solved;
-  if (out_index >= 2) solved.push_back(path[out_index - 2]);
+  if (before) solved.push_back(*before);
   solved.push_back(in);
   solved.push_back(out);
+  bool careful = false, out_confirmed = false;
   // A value within 1E-8 of the threshold is the crossing, to far better than the digits
-  // asked: the solver stops at an exact zero.
-  // The point solved inside the threshold nearest to v.
-  auto inside = [&](double v) {
-    const Step* best = nullptr;
-    for (const Step& st : solved)
-      if (st.g <= T && (!best || std::fabs(st.v - v) < std::fabs(best->v - v))) best = &st;
-    return best;
-  };
+  // asked: the solver stops at an exact zero; such a solve is the crossing once confirmed.
+  const double near_T = T * (1 - 1e-8);
   auto g = [&](double v) {
-    const Step* known = inside(v);
-    const Eigen::VectorXd from = nearest_start(solved, v);
-    const double value = known ? w.at_or_from_known(v, from, known->phi, T) : w.at(v, from);
+    double value = w.at(v, nearest_start(solved, v));
+    if (careful && value > T) value = w.confirm(v, value, T, in.phi);
     solved.push_back({v, value, w.phi()});
     const double d = value - T;
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
   };
-  const double ga = in.g - T, gb = out.g - T;
-  if (!(ga <= 0) || !(gb > 0)) return std::nullopt;
-  std::uintmax_t iterations = 60;
+  auto confirmed = [&](Step& o) {
+    o.g = w.confirm(o.v, w.at(o.v, o.phi), near_T, in.phi);
+    o.phi = w.phi();
+    return o.g > near_T;
+  };
   auto tol = [](double a, double b) { return std::fabs(a - b) < V_TOLERANCE; };
-  // The solver takes the bracket in increasing order.
   const bool rising = in.v < out.v;
-  try {
-    const auto [a, b] = rising ? boost::math::tools::toms748_solve(g, in.v, out.v, ga, gb, tol, iterations)
-                               : boost::math::tools::toms748_solve(g, out.v, in.v, gb, ga, tol, iterations);
-    return 0.5 * (a + b);
-  } catch (const std::exception&) {
-    return std::nullopt;
+  for (int round = 0; round < REBRACKETS; ++round) {
+    const double ga = in.g - T, gb = out.g - T;
+    if (!(ga <= 0) || !(gb > 0)) return {out.v, out};
+    std::uintmax_t iterations = 60;
+    double a = 0, b = 0;
+    try {
+      std::tie(a, b) = rising ? boost::math::tools::toms748_solve(g, in.v, out.v, ga, gb, tol, iterations)
+                              : boost::math::tools::toms748_solve(g, out.v, in.v, gb, ga, tol, iterations);
+    } catch (const std::exception&) {
+      return {out.v, out};
+    }
+    const double outer = rising ? b : a;
+    const double mid = 0.5 * (a + b);
+    if (!std::isfinite(mid)) return {out.v, out};
+    if (outer == out.v) {
+      if (out_confirmed || careful) return {mid, out};
+      out_confirmed = true;
+      if (confirmed(out)) return {mid, out};
+      return {std::nullopt, out};
+    }
+    auto at_outer = std::find_if(solved.rbegin(), solved.rend(), [&](const Step& s) { return s.v == outer; });
+    if (at_outer == solved.rend()) return {mid, out};
+    Step o = *at_outer;
+    if (confirmed(o)) return {mid, out};
+    // Under T after all: the crossing lies beyond it. The walk's point too is confirmed
+    // before the search goes on towards it.
+    solved.push_back(o);
+    in = o;
+    careful = true;
+    if (!out_confirmed) {
+      out_confirmed = true;
+      if (!confirmed(out)) return {std::nullopt, out};
+    }
   }
+  return {out.v, out};
 }
 
 // Distances from the optimum at which to solve: just inside and just outside each
@@ -212,32 +331,36 @@ std::vector<double> planned_distances(const ProfileSettings& s, const ProfileAim
 
 }  // namespace
 
-ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
+ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k,
                     const ProfileSettings& s, const ProfileAim& aim) {
   ProfileEnds ends;
   const std::size_t nt = s.thresholds.size();
   ends.lower.assign(nt, std::nullopt);
   ends.upper.assign(nt, std::nullopt);
-  double top = s.rss, lowest = INFINITY;
-  for (double T : s.thresholds) {
-    top = std::max(top, T);
-    lowest = std::min(lowest, T);
-  }
-  PlaneSolver w(f, theta_hat, c);
-  const double v_hat = c.dot(theta_hat);
+  // The thresholds in increasing order: the walk meets them in turn.
+  std::vector<std::size_t> order(nt);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return s.thresholds[a] < s.thresholds[b]; });
+  PlaneSolver w(f, theta_hat, k, s);
+  const double v_hat = k.value(theta_hat);
+  const std::vector<double> plan = planned_distances(s, aim);
   for (int side : {-1, 1}) {
+    // Beyond the law's limit already: the profile is at its minimum there.
+    const double room = side < 0 ? v_hat - aim.lower : aim.upper - v_hat;
+    if (!(room > 0)) continue;
+    auto& out = side < 0 ? ends.lower : ends.upper;
     // The first step is warm-started along the path's tangent at the optimum.
     Eigen::VectorXd along = aim.path.size() == theta_hat.size() ? Eigen::VectorXd(theta_hat + aim.path) : theta_hat;
-    const double v_along = c.dot(along);
+    const double v_along = k.value(along);
     std::vector<Step> steps{{v_hat, s.rss, w.start()}};
-    if (v_along != v_hat) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along)});
-    const std::vector<double> plan = planned_distances(s, aim);
-    std::size_t next = 0;
+    const bool tangent = v_along != v_hat && std::isfinite(v_along);
+    if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along)});
+    std::size_t next = 0, met = 0;
     double last = 0;
-    while (true) {
+    while (met < nt) {
       double dv = next < plan.size() ? plan[next++] : 2 * std::max(last, 1e-3);
       if (dv <= last) continue;
-      dv = std::min(dv, s.reach);
+      dv = std::min(dv, room);
       const double v = v_hat + side * dv;
       // On the quadratic through the last three points while v is no farther beyond them
       // than they span, else on the line through the last two.
@@ -245,21 +368,21 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
       const bool near = ns >= 3 && std::fabs(v - steps[ns - 1].v) <= std::fabs(steps[ns - 1].v - steps[ns - 3].v);
       const Eigen::VectorXd from = near ? through(steps[ns - 3], steps[ns - 2], steps[ns - 1], v)
                                         : between(steps[ns >= 2 ? ns - 2 : 0], steps.back(), v);
-      const double g = s.plateau ? w.at_searching(v, from, lowest, s.other_starts)
-                                 : w.at_or_from_known(v, from, steps.back().phi, top);
-      steps.push_back({v, std::isfinite(g) ? g : INFINITY, w.phi()});
-      last = dv;
-      if (!(g < top) || dv >= s.reach) break;
-    }
-    if (v_along != v_hat) steps.erase(steps.begin());
-    auto& out = side < 0 ? ends.lower : ends.upper;
-    for (std::size_t k = 0; k < nt; ++k) {
-      for (std::size_t i = 1; i < steps.size(); ++i) {
-        if (steps[i].g > s.thresholds[k]) {
-          out[k] = crossing(w, steps, i, s.thresholds[k]);
-          break;
-        }
+      const double g = w.at(v, from);
+      steps.push_back({v, g, w.phi()});
+      const std::size_t i = steps.size() - 1;
+      // A crossing counts only when the restarts confirm it; where they find the walk's
+      // point under the threshold after all, the walk goes on from there.
+      while (met < nt && steps[i].g > s.thresholds[order[met]]) {
+        const Step* before = i >= 2 ? &steps[i - 2] : nullptr;
+        Crossing x = crossing(w, steps[i - 1], steps[i], before, s.thresholds[order[met]]);
+        steps[i] = x.out;
+        if (!x.end) break;
+        out[order[met]] = x.end;
+        ++met;
       }
+      last = dv;
+      if (dv >= room) break;  // at the law's limit: the rest are open
     }
   }
   return ends;

@@ -51,8 +51,10 @@ TEST(Determined, LowConversionFixesOnlyUmaxOverKS) {
   // 10% conversion of a nearly first-order curve: KS and Umax run off together.
   const ka::Result r = ka::analyse(single("solkar", generated("solkar", {2000, 100}, 100, 0, times(25, 2), 0.05)), profiled());
   ASSERT_EQ(r.termination, ka::Termination::converged);
-  EXPECT_EQ(param(r, "KS").verdict, ka::Verdict::not_determined);
-  EXPECT_EQ(param(r, "Umax").verdict, ka::Verdict::not_determined);
+  // Both run off together, each bounded below only (profile_ends_test holds the ends).
+  EXPECT_EQ(param(r, "KS").verdict, ka::Verdict::one_sided);
+  EXPECT_EQ(param(r, "Umax").verdict, ka::Verdict::one_sided);
+  EXPECT_TRUE(param(r, "KS").profile.lower && !param(r, "KS").profile.upper);
   ASSERT_EQ(expressions(r), std::vector<std::string>{"Umax/KS"});
   const ka::Combination& c = r.combinations[0];
   EXPECT_EQ(c.unit, "1/h");
@@ -63,14 +65,18 @@ TEST(Determined, LowConversionFixesOnlyUmaxOverKS) {
   EXPECT_GT(*c.interval.upper, 0.05);
 }
 
-TEST(Determined, ZeroOrderInhibitedCurveLeavesOnlyVM) {
+TEST(Determined, ZeroOrderInhibitedCurveFixesVMAndTheApparentKM) {
   const ka::Result r = ka::analyse(single("fadriel", generated("fadriel", {20, 0.5, 5}, 100, 10, times(25, 15), 0.3)), profiled());
   ASSERT_EQ(r.termination, ka::Termination::converged);
   EXPECT_EQ(param(r, "VM").verdict, ka::Verdict::determined);
   EXPECT_NE(param(r, "KM").verdict, ka::Verdict::determined);
   EXPECT_NE(param(r, "KC").verdict, ka::Verdict::determined);
-  EXPECT_EQ(expressions(r), std::vector<std::string>{"VM"});
-  EXPECT_EQ(r.combinations[0].unit, "mg/L/h");
+  // The competitive law's apparent KM, KM (1 + CI/KC), is bounded on both sides (below by
+  // the zero-order fit's RSS, just over the threshold), though KM and KC run off.
+  ASSERT_EQ(expressions(r), (std::vector<std::string>{"KM (1 + CI/KC)", "VM"}));
+  EXPECT_EQ(r.combinations[0].name, "apparent KM");
+  EXPECT_EQ(r.combinations[0].unit, "mg/L");
+  EXPECT_EQ(r.combinations[1].unit, "mg/L/h");
 }
 
 TEST(Determined, SubstrateInhibitionAtAnEdgeFixesVMOverKMAndKMTimesKI) {

@@ -44,7 +44,7 @@ TEST(Joint, SharedParametersOfGeneratedCurvesRecoveredExactly) {
 TEST(Joint, CurvesTogetherDetermineWhatEachLeavesOpen) {
   const ka::Problem pb = three_wells(0.1);
   for (const ka::Curve& c : pb.curves)
-    EXPECT_EQ(ka::analyse(single("solkar", c), profiled()).parameters[0].verdict, ka::Verdict::not_determined) << c.label;
+    EXPECT_NE(ka::analyse(single("solkar", c), profiled()).parameters[0].verdict, ka::Verdict::determined) << c.label;
   const ka::Result r = ka::analyse(pb, profiled());
   ASSERT_EQ(r.termination, ka::Termination::converged);
   for (const auto& p : r.parameters) {

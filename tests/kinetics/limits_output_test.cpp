@@ -54,7 +54,9 @@ TEST(LimitsOutput, ARunOffEstimateIsALimitInTextJsonAndBatch) {
   ASSERT_EQ(batch.status, 0) << batch.err;
   const std::string row = batch.out.substr(batch.out.find('\n') + 1);
   EXPECT_EQ(row.rfind("c.csv,,solkar,12,converged,,,", 0), 0u) << row;
-  EXPECT_NE(row.find("not determined (KS -> infinity: the curve is first order in the substrate)"), std::string::npos)
+  // KS has a real lower end (the profile reaches the threshold at KS = 3545, held against
+  // an independent profile): bounded below, run off above.
+  EXPECT_NE(row.find("one-sided (KS -> infinity: the curve is first order in the substrate)"), std::string::npos)
       << row;
 }
 

@@ -62,7 +62,8 @@ json correlation_json(const analysis::Result& result) {
 }
 
 json combination_json(const analysis::Combination& c) {
-  return {{"expression", c.expression},
+  return {{"name", c.name.empty() ? json(nullptr) : json(c.name)},
+          {"expression", c.expression},
           {"value", number(c.value)},
           {"unit", c.unit},
           {"lower", number(c.interval.lower)},

@@ -29,6 +29,11 @@ std::string interval_text(const analysis::Interval& interval) {
                      interval.upper ? sig(interval.upper) : "open");
 }
 
+// "VM/(1 + CI/KU) (apparent VM)", or the product itself.
+std::string combination_name(const analysis::Combination& c) {
+  return c.name.empty() ? c.expression : c.expression + " (" + c.name + ")";
+}
+
 std::string percent(double level) { return fmt::format("{:g}%", level * 100); }
 
 std::string header(const analysis::Result& result, const Assembly& a) {
@@ -108,7 +113,7 @@ std::string combination_list(const analysis::Result& result) {
   if (determined.empty() || !open) return "";
   std::vector<std::vector<std::string>> rows = {{"combination", "value", "unit", "interval"}};
   for (const analysis::Combination* c : determined) {
-    rows.push_back({c->expression, sig(c->value), c->unit, interval_text(c->interval)});
+    rows.push_back({combination_name(*c), sig(c->value), c->unit, interval_text(c->interval)});
   }
   return "\nCombinations the data determine:\n" + aligned(rows);
 }
@@ -247,7 +252,8 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
   std::vector<std::string> fixed_by_data;
   for (const analysis::Combination* c : determined_combinations(result)) {
     std::string unit = c->unit.empty() ? "" : " " + unit_words(c->unit);
-    fixed_by_data.push_back(fmt::format("{} = {}{}", c->expression, sig(c->value, 3), unit));
+    std::string name = c->name.empty() ? "" : " (the " + c->name + ")";
+    fixed_by_data.push_back(fmt::format("{} = {}{}{}", c->expression, sig(c->value, 3), unit, name));
   }
   std::string verdict;
   if (!undetermined.empty()) {

@@ -106,7 +106,11 @@ struct Options {
   // Profile-likelihood intervals (the costly part). Without them the intervals and
   // verdicts are the linearised ones, estimate exp(+-t se) in log-parameters.
   bool profiles = true;
-  double open_factor = 1e4;     // an end is open beyond open_factor x the estimate (or at 0)
+  // An end is open when the profile stays under its threshold out to open_factor beyond
+  // the data's scales: a concentration constant open_factor times the largest
+  // concentration measured (or below the smallest), a rate that would use the substrate
+  // up within 1/open_factor of the first observation's time (or hardly at all).
+  double open_factor = 1e4;
 };
 
 enum class Termination { converged, iteration_limit, failed };
@@ -128,7 +132,9 @@ struct ParameterResult {
   std::string unit;
   double value = 0;          // where the optimum stopped, even when it ran off (for plots)
   std::optional<double> se;  // none where the Jacobian is singular in this direction
-  Interval profile;          // at RSS (1 + F(level; 1, n-p)/(n-p))
+  // At RSS (1 + F(level; 1, n-p)/(n-p)). The verdict follows its ends: determined when
+  // both are closed, one-sided when one is, not determined when neither.
+  Interval profile;
   Interval profile_rsscrit;  // at the programs' RSSCRIT, for a side-by-side view of CONFINT
   Verdict verdict = Verdict::not_determined;
   bool fixed = false;
@@ -140,14 +146,20 @@ struct ParameterResult {
   bool se_fair = true;
 };
 
-// A power product of parameters the data determine, e.g. "Umax/KS", "KM*KI". Listed
-// only when some parameter is not determined: a basis of the well-determined directions,
-// simplest products first (searched for at most 10 free parameters).
+// A combination of parameters the data determine: a power product ("Umax/KS", "KM*KI")
+// or one of the law's apparent constants at the curves' inhibitor concentration
+// ("VM/(1 + CI/KU)", named "apparent VM"). Listed only when some parameter is not
+// determined, and only once its own profile (the objective minimised with the
+// combination held) gives a closed interval, the interval given here. Candidates: the
+// apparent constants, the first-order rate constant where the concentration constant
+// runs off, and the simplest products spanning the well-determined directions of the
+// Hessian (searched for at most 10 free parameters); none repeats the ones before it.
 struct Combination {
   std::string expression;
   std::string unit;
   double value = 0;
   Interval interval;
+  std::string name;  // "apparent VM", "apparent KM", "first-order rate constant"; empty for other products
 };
 
 struct CurveResult {

@@ -27,6 +27,21 @@ struct Warm {
 void evaluate_curve(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
                     std::span<const double> c, double* S, double* dS, Warm* warm = nullptr);
 
+// The integrated rate laws read F(S, t) = G(S) - rate t, G independent of the rate (the
+// last parameter). The rate whose line rate t best fits G at the measured concentrations,
+// sum G t / sum t^2, as its numerator and denominator so that curves sharing a rate add
+// up: a start for the rate that follows the other parameters wherever they are. Zero
+// (no fit) for a law without that form.
+struct RateFit {
+  double gt = 0, tt = 0;
+};
+// The position of the law's rate (Umax or VM) in its parameters.
+int rate_parameter(LawId law);
+// Whether rate_fit fits the law's rate: the programs' six laws.
+bool rate_fits(LawId law);
+RateFit rate_fit(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
+                 std::span<const double> c);
+
 // Each observation's search from its measurement (Newton in ln S on the law's zero
 // function, or the law's own root), one after the other.
 template <class M>

@@ -49,6 +49,10 @@ class LeastSquares {
   // The objective itself: the sum of squares of the residuals.
   double value(const double* theta) const;
   const ParameterSlots& slots() const { return slots_; }
+  // Each free rate slot (Umax or VM) not held set to the rate that best
+  // fits the integrated law at the other parameters of theta (rate_fit over the curves
+  // that use it); left where it is where no measurement allows the fit.
+  void match_rates(double* theta, const std::vector<char>& held) const;
   int curve_begin(int k) const { return begin_[k]; }
 
  private:

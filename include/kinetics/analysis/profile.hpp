@@ -1,68 +1,92 @@
 #pragma once
-// Profile-likelihood intervals of a power product of the parameters: along v = c . theta
-// (theta the log-parameters, c small integers), the objective minimised over every other
-// direction, and the values of v where it reaches a threshold. The constraint is solved
-// for the entry of c of largest magnitude, so the others stay free.
+// Profile-likelihood intervals of a function of the parameters: along v = g(theta)
+// (theta the log-parameters), the objective minimised over every other direction, and
+// the values of v where it reaches a threshold. g is a power product c . theta, or one
+// with the log of an inhibition factor added (an apparent constant such as
+// VM/(1 + CI/KU)); the constraint is solved for one entry (the pivot), the others stay free.
+//
+// Each trial value is solved from the path's previous point; a crossing of a threshold
+// counts only when restarts that do not depend on where the optimum lies (points spread
+// over the range the data allow) find nothing under it, and an end is open only when the
+// profile stays under the threshold out to the law's limit of v.
 
 #include <Eigen/Core>
+#include <cmath>
+#include <optional>
 #include <vector>
 
-#include "kinetics/analysis/minimiser.hpp"
 #include "kinetics/analysis/least_squares.hpp"
+#include "kinetics/analysis/minimiser.hpp"
 
 namespace kin::analysis {
 
-// The objective on the plane c . theta = v, as a function of the other log-parameters.
+// v = c . theta + sign ln(1 + ci e^-theta_q); q < 0 for a plain power product.
+struct Constraint {
+  Eigen::VectorXd c;
+  int q = -1;
+  double ci = 0, sign = 0;
+  int pivot = -1;  // the entry solved for; c[pivot] != 0 and pivot != q
+
+  double value(const Eigen::VectorXd& theta) const;
+  Eigen::VectorXd gradient(const Eigen::VectorXd& theta) const;
+};
+
+// The power product c . theta, solved for its entry of largest magnitude.
+Constraint power_product(const Eigen::VectorXd& c);
+
+// ln(1 + ci e^-theta) and its derivative in theta, without overflow for any theta.
+double log_factor(double ci, double theta);
+double log_factor_slope(double ci, double theta);
+
+// The objective on the surface g(theta) = v, as a function of the other log-parameters.
 class Constrained {
  public:
   using Scalar = double;
   enum { NUM_RESIDUALS = Eigen::Dynamic, NUM_PARAMETERS = Eigen::Dynamic };
 
-  Constrained(const LeastSquares& base, const Eigen::VectorXd& c);
+  Constrained(const LeastSquares& base, const Constraint& k);
   int NumResiduals() const { return base_.NumResiduals(); }
   int NumParameters() const { return base_.NumParameters() - 1; }
   void set_level(double v) { v_ = v; }
-  // The full log-parameters of a point phi of the plane, and back.
+  // The full log-parameters of a point phi of the surface, and back.
   void expand(const double* phi, double* theta) const;
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const;
   bool operator()(const double* phi, double* residuals, double* jacobian) const;
 
  private:
   const LeastSquares& base_;
-  Eigen::VectorXd c_;
-  int pivot_ = 0;
+  Constraint k_;
   double v_ = 0;
   mutable Eigen::VectorXd theta_;
   mutable Eigen::MatrixXd J_;
 };
 
-// One end of a profile interval: its value of v, or none when the objective stays under
-// the threshold out to the limit.
+// The ends of a profile interval per threshold; an open end has no value.
 struct ProfileEnds {
-  std::vector<std::optional<double>> lower, upper;  // per threshold
+  std::vector<std::optional<double>> lower, upper;
 };
 
 // What the profiles of one analysis share.
 struct ProfileSettings {
   double rss = 0;                   // at the optimum
   std::vector<double> thresholds;   // each above rss
-  double reach = 9.21;              // how far v is followed each way (ln of open_factor)
-  // Where some parameter lies on a plateau (the objective does not feel it at the
-  // optimum), the log-parameters tried where a warm start fails.
-  bool plateau = false;
-  std::vector<Eigen::VectorXd> other_starts;
+  // Full log-parameter points spread over the range the data allow: each is put on the
+  // surface, its free rates fitted to the data there, and the best few are refined.
+  std::vector<Eigen::VectorXd> restarts;
 };
 
 // What is known of one direction's profile before it is followed: the quadratic model at
-// the optimum, g(v) - rss = (v - v_hat)^2 / curvature, and the tangent of the profile's
-// path, d theta / d v (empty when unknown).
+// the optimum, g(v) - rss = (v - v_hat)^2 / curvature, the tangent of the profile's path,
+// d theta / d v (empty when unknown), and the law's limits of v judged from the data's
+// scales: an end is open when the profile stays under its threshold out to them.
 struct ProfileAim {
   double first_step = 0.1;  // a first step in v, where the curvature is unknown
   double curvature = 0;
   Eigen::VectorXd path;
+  double lower = -INFINITY, upper = INFINITY;
 };
 
-ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Eigen::VectorXd& c,
+ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k,
                     const ProfileSettings& settings, const ProfileAim& aim);
 
 }  // namespace kin::analysis
