@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kin::RunState run(v);
   kin::StringLineSource source(text);
   try {
-    kin::parse_data_file(run, source, v.file.file_name);
+    kin::read_run_data(run, source, v.file.file_name);
   } catch (const kin::RunEnd& end) {
     if (end.status() != kin::EXIT_ERROR || end.report().empty()) std::abort();
     for (unsigned char c : end.report())
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kin::RunState again(v);
     kin::StringLineSource back(text);
     try {
-      kin::parse_data_file(again, back, v.file.file_name);
+      kin::read_run_data(again, back, v.file.file_name);
     } catch (const kin::RunEnd&) {
       std::abort();
     }
