@@ -194,7 +194,12 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   for (std::size_t k = 0; k < problem.curves.size(); ++k) {
     const Curve& c = problem.curves[k];
     const int b = f.curve_begin(static_cast<int>(k)), m = f.curve_begin(static_cast<int>(k) + 1) - b;
-    r.curves.push_back({c.label, m, e.segment(b, m).squaredNorm(), c.s0, c.second});
+    CurveResult& cr = r.curves.emplace_back();
+    cr.label = c.label;
+    cr.n = m;
+    cr.rss = e.segment(b, m).squaredNorm();
+    cr.s0 = c.s0;
+    cr.second = c.second;
   }
   Neighbourhood nb;
   nb.dof = r.n - r.p;

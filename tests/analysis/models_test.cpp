@@ -11,7 +11,9 @@ TEST(AnalysisModels, TheProgramsLawsFirstThenTwoOfTheirOwnFoundByAnyCase) {
   ASSERT_EQ(ka::models().size(), 8u);
   for (const ka::ModelInfo& m : ka::models()) {
     EXPECT_EQ(ka::find_model(m.name), &m);
-    if (m.layout) EXPECT_EQ(ka::find_model(m.program), &m);
+    if (m.layout) {
+      EXPECT_EQ(ka::find_model(m.program), &m);
+    }
     EXPECT_EQ(m.parameters.size(), m.units.size());
     EXPECT_EQ(m.layout != nullptr, static_cast<int>(m.id) < 6) << m.name;
   }
