@@ -75,7 +75,9 @@ TEST(FailedWrites, StandardOutputThatCannotBeWrittenIsStatusTwo) {
       const KineticsRun r = run_into(sink, args, dir.path());
       EXPECT_EQ(r.status, 2) << r.err;
       // Under a limit of 0 bytes standard error is a file that cannot take a byte either.
-      if (sink != Sink::size_limit) EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+      if (sink != Sink::size_limit) {
+        EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+      }
       EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"SOLKIN.DAT", "a.csv", "part.csv"}));
     }
   }

@@ -93,7 +93,7 @@ TEST(Signals, PicturesLeaveNoTemporaryFile) {
       std::error_code ec;
       for (const auto& e : std::filesystem::directory_iterator(dir.file("pics"), ec)) {
         const std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == "index.html" || name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+        EXPECT_TRUE(name == "index.html" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0))
             << "a temporary file left: " << name;
       }
       for (const std::string& name : listing(dir.path()))

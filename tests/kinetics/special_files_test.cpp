@@ -122,7 +122,9 @@ TEST(SpecialFiles, PlotLeavesExistingFilesAndInputs) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const KineticsRun r = run_kinetics(args, dir.path());
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (!c.kept.empty()) EXPECT_EQ(dir.read(c.kept), c.kept == "a.png" ? "the user's picture" : c.kept == "curve.png" ? kSmallCurve : "a report");
+    if (!c.kept.empty()) {
+      EXPECT_EQ(dir.read(c.kept), c.kept == "a.png" ? "the user's picture" : c.kept == "curve.png" ? kSmallCurve : "a report");
+    }
   }
 }
 
