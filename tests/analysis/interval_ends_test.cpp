@@ -194,7 +194,9 @@ TEST_P(IntervalEnds, EveryEndWhereTheIndependentProfileHasIt) {
                           : p.profile.lower || p.profile.upper ? ka::Verdict::one_sided
                                                                : ka::Verdict::not_determined;
     EXPECT_EQ(p.verdict, v);
-    if (!cs.verdicts.empty()) EXPECT_EQ(p.verdict, cs.verdicts[j]);
+    if (!cs.verdicts.empty()) {
+      EXPECT_EQ(p.verdict, cs.verdicts[j]);
+    }
   }
   for (const Expected& e : cs.combinations) {
     const ka::Combination* c = nullptr;
