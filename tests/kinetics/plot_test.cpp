@@ -11,6 +11,7 @@
 
 #include "input/input.hpp"
 #include "kinetics/kinetics_run.hpp"
+#include "plot/plot_axes.hpp"
 #include "plot/plot_figure.hpp"
 #include "input/report_reader.hpp"
 #include "kinetics/analysis.hpp"
@@ -202,6 +203,42 @@ TEST(Plot, ReportParametersAreReadAndDrawn) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("NONE.DAT"), std::string::npos) << missing.err;
   EXPECT_FALSE(dir.exists("m.png"));
+}
+
+}  // namespace
+}  // namespace kin::test
+
+namespace kin::test {
+namespace {
+
+// A curve of low conversion shows its shape: the concentration axis spans the data with
+// a margin, not 0 to S0 (unless asked); long notes wrap inside the picture's width.
+TEST(PlotLayout, AxisFromTheDataAndNotesThatFit) {
+  cli::Figure f;
+  cli::PlotCurve c;
+  c.t = {1, 2, 3};
+  c.c = {97, 94, 91};
+  c.s0 = 100;
+  f.curves.push_back(c);
+  cli::Layout l = cli::layout_figure(f, 720, 512);
+  EXPECT_GE(l.y_min, 80);
+  EXPECT_LE(l.y_min, 91);
+  EXPECT_GE(l.y_max, 100);
+  EXPECT_EQ(l.t_min, 0);  // the start at time 0 is on the axis
+  f.y_from_zero = true;
+  EXPECT_EQ(cli::layout_figure(f, 720, 512).y_min, 0);
+
+  const std::string word = "Umax[a_very_long_file_name.csv:column]/KS = 0.2021 1/h";
+  f.notes = {"determined: " + word + ", " + word + ", " + word};
+  const std::vector<std::string> lines = cli::plot_axes::note_lines(f, 720);
+  EXPECT_GE(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), cli::plot_axes::note_chars(720)) << line;
+  // The panels move down by the lines the notes take.
+  const double one = cli::layout_figure(cli::Figure{}, 720, 512).upper.y;
+  EXPECT_GE(cli::layout_figure(f, 720, 512).upper.y, one + 18.0 * static_cast<double>(lines.size()) - 1);
+  f.title = std::string(200, 'x');
+  for (const std::string& line : cli::plot_axes::title_lines(f, 720))
+    EXPECT_LE(line.size(), cli::plot_axes::title_chars(720));
 }
 
 }  // namespace

@@ -61,15 +61,46 @@ void each_line(const Figure& f, F&& add) {
       if (*line) add(**line);
 }
 
-// The title's lines: it may hold line ends.
-inline std::vector<std::string> title_lines(const Figure& f) {
-  std::vector<std::string> lines(1);
-  for (char ch : f.title) {
-    if (ch == '\n')
-      lines.emplace_back();
-    else
-      lines.back().push_back(ch);
+// Text in lines of at most `chars` characters, broken at blanks (a word longer than a line
+// is cut), so that nothing runs off the picture's edges.
+inline std::vector<std::string> wrapped_lines(const std::string& text, size_t chars) {
+  std::vector<std::string> lines;
+  std::string rest = text;
+  chars = std::max<size_t>(chars, 8);
+  while (rest.size() > chars) {
+    size_t cut = rest.rfind(' ', chars);
+    if (cut == std::string::npos || cut == 0) cut = chars;
+    lines.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut + (rest[cut] == ' ' ? 1 : 0));
   }
+  lines.push_back(rest);
+  return lines;
+}
+
+// Characters of a line that fit the picture's width: generous widths of the sans-serif
+// font's characters at the title's 14 and the notes' 12 pixels.
+inline size_t title_chars(double width) { return static_cast<size_t>(std::max(0.0, width - 24) / 8.6); }
+inline size_t note_chars(double width) { return static_cast<size_t>(std::max(0.0, width - 24) / 7.4); }
+
+// The title's lines: its own line ends, each line wrapped to the width.
+inline std::vector<std::string> title_lines(const Figure& f, double width) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = f.title.find('\n', start);
+    for (std::string& l : wrapped_lines(f.title.substr(start, end == std::string::npos ? end : end - start), title_chars(width)))
+      lines.push_back(std::move(l));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The notes' lines, each note wrapped to the width.
+inline std::vector<std::string> note_lines(const Figure& f, double width) {
+  std::vector<std::string> lines;
+  for (const std::string& note : f.notes)
+    for (std::string& l : wrapped_lines(note, note_chars(width))) lines.push_back(std::move(l));
   return lines;
 }
 

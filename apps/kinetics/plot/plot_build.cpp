@@ -55,6 +55,19 @@ void in_time_unit(std::vector<double>& t, const DataUnits& units) {
   for (double& v : t) v = time_in(v, units);
 }
 
+// Every "NAME[folder/file.csv:col]" of an expression shown with the file's name alone.
+std::string short_names(const std::string& expression) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < expression.size()) {
+    const size_t open = expression.find('[', pos), close = expression.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    out += expression.substr(pos, open + 1 - pos) + short_label(expression.substr(open + 1, close - open - 1)) + "]";
+    pos = close + 1;
+  }
+  return out + expression.substr(std::min(pos, expression.size()));
+}
+
 std::vector<std::string> undetermined_notes(const analysis::Result& result) {
   std::vector<std::string> notes;
   for (const analysis::ParameterResult& p : result.parameters) {
@@ -66,7 +79,7 @@ std::vector<std::string> undetermined_notes(const analysis::Result& result) {
   if (!notes.empty() && !determined.empty()) {
     std::string only;
     for (const analysis::Combination* c : determined)
-      only += fmt::format("{}{} = {:.4g}", only.empty() ? "" : ", ", c->expression, c->value);
+      only += fmt::format("{}{} = {:.4g} {}", only.empty() ? "" : ", ", short_names(c->expression), c->value, c->unit);
     notes.push_back("determined: " + only);
   }
   return notes;

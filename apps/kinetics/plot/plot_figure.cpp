@@ -66,8 +66,8 @@ Layout layout_figure(const Figure& f, double width, double height) {
   l.r_max = rmax;
   round_out(l.r_min, l.r_max);
 
-  const double top = kTitle + kTitleLine * static_cast<double>(title_lines(f).size() - 1) +
-                     kNote * static_cast<double>(f.notes.size()) + 10;
+  const double top = kTitle + kTitleLine * static_cast<double>(title_lines(f, width).size() - 1) +
+                     kNote * static_cast<double>(note_lines(f, width).size()) + 10;
   const double plot_h = height - top - kBottom - kGap;
   l.upper = {kLeft, top, width - kLeft - kRight, plot_h * 0.7};
   l.lower = {kLeft, top + plot_h * 0.7 + kGap, width - kLeft - kRight, plot_h * 0.3};

@@ -107,6 +107,36 @@ void axes(cairo_t* cr, const Layout& l, const Figure& f) {
   }
 }
 
+// Where the legend covers the fewest markers and line points: the upper panel's corners,
+// the upper right first. Returns where its first entry's line starts.
+std::pair<double, double> legend_place(const Layout& l, const Figure& f, double box_w, double box_h) {
+  const double left = l.upper.x + 14, right = l.upper.x + l.upper.w - box_w + 6;
+  const double top = l.upper.y + 8, bottom = l.upper.y + l.upper.h - box_h - 4;
+  const std::pair<double, double> corners[] = {{right, top}, {left, bottom}, {left, top}, {right, bottom}};
+  auto covered = [&](double x0, double y0) {
+    auto inside = [&](double x, double y) { return x > x0 - 12 && x < x0 - 6 + box_w + 6 && y > y0 - 10 && y < y0 - 4 + box_h + 6; };
+    int n = 0;
+    for (const PlotCurve& c : f.curves) {
+      for (size_t k = 0; k < c.t.size() && k < c.c.size(); ++k) n += 4 * inside(l.x(c.t[k]), l.y(c.c[k]));
+      if (c.s0) n += 4 * inside(l.x(0), l.y(*c.s0));
+      for (const std::optional<PlotLine>* line : {&c.fit, &c.report})
+        if (*line)
+          for (size_t k = 0; k < (*line)->t.size(); ++k) n += inside(l.x((*line)->t[k]), l.y((*line)->c[k]));
+    }
+    return n;
+  };
+  std::pair<double, double> best = corners[0];
+  int fewest = covered(best.first, best.second);
+  for (const auto& c : corners) {
+    const int n = covered(c.first, c.second);
+    if (n < fewest) {
+      fewest = n;
+      best = c;
+    }
+  }
+  return best;
+}
+
 void legend(cairo_t* cr, const Layout& l, const Figure& f) {
   bool any_report = false;
   for (const PlotCurve& c : f.curves) any_report = any_report || c.report.has_value();
@@ -124,9 +154,10 @@ void legend(cairo_t* cr, const Layout& l, const Figure& f) {
     cairo_text_extents(cr, e.first.c_str(), &ext);
     width = std::max(width, ext.x_advance);
   }
-  const double x0 = l.upper.x + l.upper.w - width - 52, y0 = l.upper.y + 8;
+  const double box_w = width + 52, box_h = 16.0 * static_cast<double>(entries.size()) + 8;
+  const auto [x0, y0] = legend_place(l, f, box_w, box_h);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
-  cairo_rectangle(cr, x0 - 6, y0 - 4, width + 52, 16.0 * static_cast<double>(entries.size()) + 8);
+  cairo_rectangle(cr, x0 - 6, y0 - 4, box_w, box_h);
   cairo_fill(cr);
   for (size_t i = 0; i < entries.size(); ++i) {
     const double y = y0 + 8 + 16.0 * static_cast<double>(i);
@@ -186,13 +217,14 @@ void draw(cairo_t* cr, const Figure& f, double width, double height) {
 
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_size(cr, 14);
-  const std::vector<std::string> title = title_lines(f);
+  const std::vector<std::string> title = title_lines(f, width);
   for (size_t i = 0; i < title.size(); ++i) show_text(cr, title[i], width / 2, 10 + kTitleLine * static_cast<double>(i), 0.5, 0);
   cairo_set_font_size(cr, 12);
   const double notes_top = kTitle + kTitleLine * static_cast<double>(title.size() - 1) + 4;
-  for (size_t i = 0; i < f.notes.size(); ++i) {
+  const std::vector<std::string> notes = note_lines(f, width);
+  for (size_t i = 0; i < notes.size(); ++i) {
     cairo_set_source_rgb(cr, 0.7, 0.1, 0.1);
-    show_text(cr, f.notes[i], width / 2, notes_top + kNote * static_cast<double>(i), 0.5, 0);
+    show_text(cr, notes[i], width / 2, notes_top + kNote * static_cast<double>(i), 0.5, 0);
   }
 
   // The zero line of the residuals.
