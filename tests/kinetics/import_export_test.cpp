@@ -232,17 +232,25 @@ TEST(Export, RefusesWhatItCannotSayAndKeepsFiles) {
   EXPECT_EQ(letter.status, 2);
   EXPECT_EQ(letter.err, "kinetics: VARSIN.DAT:1:17: the time-unit letter \"W\" is none of S, M, H, D\n");
 
-  // A third value per observation: the programs neither show nor fit it, export says so.
+  // A third value per observation: the programs neither show nor fit it, but export
+  // writes it as var3 and import writes it back, so that nothing is lost on the way.
   auto f = [](const char* v) { return std::string(15 - std::string(v).size(), ' ') + v; };
-  dir.write("SOLKIN.DAT", "     3    2    3NM\r\n" + (" " + f("100.") + "\r\n") + (" " + f("25.") + "\r\n") +
-                              (" " + f("4.") + "\r\n") + " " + f("1.") + f("90.") + "\r\n " + f("7.") + f("2.") +
-                              "\r\n " + f("80.") + f("7.") + "\r\n " + f("3.") + f("70.") + "\r\n " + f("7.") + "\r\n");
-  CommandResult three = run_command("kinetics", {"export", "SOLKIN.DAT"}, dir.path());
+  const std::string three_vars = "     3    2    3NM\r\n" + (" " + f("100.") + "\r\n") + (" " + f("25.") + "\r\n") +
+                                 (" " + f("4.") + "\r\n") + " " + f("1.") + f("90.") + "\r\n " + f("7.") + f("2.") +
+                                 "\r\n " + f("80.") + f("7.5") + "\r\n " + f("3.") + f("70.") + "\r\n " + f("7.25") +
+                                 "\r\n";
+  dir.write("SOLKIN.DAT", three_vars);
+  CommandResult three = run_command("kinetics", {"export", "SOLKIN.DAT", "--out", "three.csv"}, dir.path());
   EXPECT_EQ(three.status, 0);
-  EXPECT_EQ(three.err,
-            "kinetics export: warning: column 3 of the observations not exported (the programs neither show nor fit "
-            "them)\n");
-  EXPECT_EQ(three.out.substr(three.out.find("time_min")), "time_min,concentration\n1,90\n2,80\n3,70\n");
+  EXPECT_EQ(three.err, "");
+  const std::string csv = dir.read("three.csv");
+  EXPECT_EQ(csv.substr(csv.find("time_min")), "time_min,concentration,var3\n1,90,7\n2,80,7.5\n3,70,7.25\n");
+  CommandResult back = run_command("kinetics", {"import", "three.csv", "--out", "BACK.DAT"}, dir.path());
+  EXPECT_EQ(back.status, 0) << back.err;
+  const std::string again = dir.read("BACK.DAT");
+  CommandResult reexport = run_command("kinetics", {"export", "BACK.DAT", "--model", "solkar"}, dir.path());
+  EXPECT_EQ(reexport.out.substr(reexport.out.find("time_min")), csv.substr(csv.find("time_min")));
+  EXPECT_EQ(again.substr(0, again.find("\r\n")), "     3    2    3NM");  // three variables again
 
   dir.write("notes.txt", "hello\n");
   CommandResult unknown = run_command("kinetics", {"export", "notes.txt"}, dir.path());

@@ -38,8 +38,16 @@ std::string csv_text(const DataFileContent& set, const std::string& source) {
   for (size_t j = 0; j < set.guesses.size(); ++j)
     start += (j ? "," : "") + m.parameters[j] + "=" + shortest(set.guesses[j]);
   text += "# start = " + start + "\n";
-  text += fmt::format("time_{},concentration\n", to_string(unit));
-  for (size_t i = 0; i < set.t.size(); ++i) text += shortest(set.t[i]) + "," + shortest(set.c[i]) + "\n";
+  // Every further variable of an observation as var3, var4, ...: import writes them back.
+  text += fmt::format("time_{},concentration", to_string(unit));
+  for (int k = 3; k <= set.nvar; ++k) text += fmt::format(",var{}", k);
+  text += "\n";
+  for (size_t i = 0; i < set.t.size(); ++i) {
+    text += shortest(set.t[i]) + "," + shortest(set.c[i]);
+    if (i < set.extra.size())
+      for (double v : set.extra[i]) text += "," + shortest(v);
+    text += "\n";
+  }
   return text;
 }
 
@@ -51,11 +59,6 @@ void run_export(const ExportArgs& args) {
                      "is " + std::string(by_name->name) + "'s data file, not " + std::string(named->name) + "'s");
   const DataFileContent set = read_data_set(args.data_file, layout_program(args.data_file, named));
   const std::string text = csv_text(set, args.data_file);
-  if (set.nvar > 2) {
-    const std::string columns = set.nvar == 3 ? "column 3" : fmt::format("columns 3 to {}", set.nvar);
-    std::cerr << "kinetics export: warning: " << columns
-              << " of the observations not exported (the programs neither show nor fit them)\n";
-  }
   const std::string out = args.out.empty() ? "-" : args.out;
   refuse_to_replace(out, args.force);
   write_output(out, text, "CSV file");

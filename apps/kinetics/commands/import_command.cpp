@@ -34,6 +34,8 @@ std::vector<StoredValue> values_of(const DataFileContent& given, const DataFileC
     const std::string line = "on line " + std::to_string(loaded.lines[i]);
     v.push_back({"the time " + line, given.t[i], stored.t[i]});
     v.push_back({"the concentration " + line, given.c[i], stored.c[i]});
+    for (size_t k = 0; i < given.extra.size() && k < given.extra[i].size(); ++k)
+      v.push_back({fmt::format("var{} {}", k + 3, line), given.extra[i][k], stored.extra[i][k]});
   }
   return v;
 }
@@ -125,7 +127,8 @@ std::vector<double> start_of(const LoadedCurve& loaded, const std::string& csv) 
 DataFileContent data_set_of(const LoadedCurve& loaded, const std::vector<double>& start) {
   DataFileContent set;
   set.program = loaded.model;
-  set.nvar = 2;
+  set.extra = loaded.extras;
+  set.nvar = 2 + (set.extra.empty() ? 0 : static_cast<int>(set.extra.front().size()));
   set.time_letter = letter_of(loaded.time_unit);
   const bool bisquare = loaded.weighting == analysis::Weighting::bisquare;
   set.weight_letter = bisquare ? (layout_of(*loaded.model).weight_letter_is_b ? 'B' : 'Y') : 'N';

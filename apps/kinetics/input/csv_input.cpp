@@ -129,6 +129,22 @@ void check_lengths(const CsvTable& table, const std::vector<Column>& columns, co
   }
 }
 
+// The columns var3, var4, ... of a curve of one concentration column, as `export` writes
+// a data file's further variables: a data file made from the CSV keeps them.
+std::vector<Column> further_variables(const CsvTable& table, const std::vector<Column>& columns) {
+  std::vector<Column> out;
+  if (columns.size() != 2) return out;
+  for (int n = 3; n <= 10; ++n) {
+    const std::string name = "var" + std::to_string(n);
+    auto it = std::find(table.header.begin(), table.header.end(), name);
+    if (it == table.header.end()) break;
+    const size_t index = static_cast<size_t>(it - table.header.begin());
+    if (index == columns[0].index || index == columns[1].index) break;
+    out.push_back({index, name});
+  }
+  return out;
+}
+
 struct Settings {
   std::optional<double> s0, x0, ci;
   std::string s0_source;
@@ -224,6 +240,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     return clock ? seconds_in(*clock_seconds(cell_of(row, time.index)), clock_unit)
                  : number_of(table, row, time, path, rules);
   };
+  const std::vector<Column> variables = further_variables(table, columns);
   std::vector<LoadedCurve> curves;
   for (size_t k = 1; k < columns.size(); ++k) {
     RawCurve raw;
@@ -259,6 +276,12 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
         throw InputError(path, row.line, static_cast<int>(time.index) + 1, "no time for the value in column " + quoted_input(columns[k].name));
       raw.rows.push_back({time_of(row), number_of(table, row, columns[k], path, rules), row.line,
                           static_cast<int>(time.index) + 1, static_cast<int>(columns[k].index) + 1});
+      for (const Column& v : variables) {
+        if (cell_of(row, v.index).empty())
+          throw InputError(path, row.line, static_cast<int>(v.index) + 1,
+                           "no value in column " + quoted_input(v.name) + ": an observation has every variable");
+        raw.rows.back().extra.push_back(number_of(table, row, v, path, rules));
+      }
     }
     raw.column = columns[k].name;
     if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column " + quoted_input(columns[k].name));

@@ -71,6 +71,7 @@ DataFileContent content_of(const DataSet& data, const analysis::ModelInfo& progr
   for (int i = 0; i < data.NOBS; ++i) {
     set.t.push_back(data.DATA[i][0]);
     set.c.push_back(data.DATA[i][1]);
+    if (data.NVAR > 2) set.extra.emplace_back(data.DATA[i].begin() + 2, data.DATA[i].begin() + data.NVAR);
   }
   return set;
 }
@@ -108,7 +109,7 @@ std::string data_set_text(const DataFileContent& set) {
   DataSet data;
   data.NOBS = static_cast<int>(set.t.size());
   data.NP = layout.NP;
-  data.NVAR = 2;
+  data.NVAR = 2 + (set.extra.empty() ? 0 : static_cast<int>(set.extra.front().size()));
   data.TUNIT = set.time_letter;
   data.WEIGHT = set.weight_letter;
   data.S0 = set.s0;
@@ -117,6 +118,8 @@ std::string data_set_text(const DataFileContent& set) {
   for (size_t i = 0; i < set.t.size() && i < static_cast<size_t>(MAXOBS); ++i) {
     data.DATA[i][0] = set.t[i];
     data.DATA[i][1] = set.c[i];
+    for (size_t k = 0; i < set.extra.size() && k < set.extra[i].size() && k + 2 < data.DATA[i].size(); ++k)
+      data.DATA[i][k + 2] = set.extra[i][k];
   }
   return data_file_text(layout, data);
 }

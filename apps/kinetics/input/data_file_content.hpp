@@ -16,12 +16,14 @@ namespace kin::cli {
 
 struct DataFileContent {
   const analysis::ModelInfo* program = nullptr;  // whose layout
-  int nvar = 2;                  // values per observation in the file; the command writes 2
+  int nvar = 2;                  // values per observation in the file
   char time_letter = 'H';        // S, M, H or D
   char weight_letter = 'N';      // Y (B where the layout says so) for bisquare weighting
   double s0 = 0, second = 0;     // S0, and X0 or CI where the program has one
   std::vector<double> guesses;   // X(1..NP) as stored: negative where held fixed
   std::vector<double> t, c;      // observation columns 1 and 2, times in the file's unit
+  // Columns 3 to nvar of each observation (none where nvar is 2): kept, though no fit uses them.
+  std::vector<std::vector<double>> extra;
 };
 
 // Where a value of the file stands: its record (line) and the first character of its field.

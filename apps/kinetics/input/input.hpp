@@ -81,6 +81,9 @@ struct LoadedCurve {
   // that `import` writes (a time-0 row that supplied S0 is not among them).
   std::vector<double> times, concentrations;
   std::vector<int> lines;
+  // The further variables of each of those rows (columns var3, var4, ... of a CSV, as
+  // `export` names them); empty where the file has none.
+  std::vector<std::vector<double>> extras;
 };
 
 // Reads a CSV file or one of the programs' input data files (known by its name, e.g.

@@ -140,6 +140,7 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
     loaded.times.push_back(o.t);
     loaded.concentrations.push_back(o.c);
     loaded.lines.push_back(o.line);
+    if (!o.extra.empty()) loaded.extras.push_back(o.extra);
     // Its residual is zero whatever the parameters: it is not an observation of the fit.
     if (o.t == 0 && o.c == *raw.s0) continue;
     loaded.curve.t.push_back(o.t * factor);

@@ -23,6 +23,7 @@ struct Observation {
   double t = 0, c = 0;
   int line = 0, time_column = 0, conc_column = 0;
   int conc_line = 0;  // where the concentration stands on a line of its own (0: `line`)
+  std::vector<double> extra = {};  // the row's further variables (var3, ...)
 };
 
 struct RawCurve {
