@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 #include "kinetics/curve_fixtures.hpp"
 #include "output/data_units.hpp"
 #include "plot/plot_build.hpp"
@@ -160,6 +162,43 @@ TEST(DataUnits, ThePictureLabelsItsAxesInTheDataUnits) {
   // Times given in hours are drawn in minutes, with the start at time 0.
   EXPECT_EQ(f.curves.at(0).t, (std::vector<double>{30 / static_cast<double>(1.0f / 60.0f), 60 / static_cast<double>(1.0f / 60.0f)}));
   EXPECT_EQ(f.curves.at(0).s0, 100);
+}
+
+}  // namespace
+}  // namespace kin::test
+
+namespace kin::test {
+namespace {
+
+void collect_keys(const nlohmann::json& j, std::set<std::string>& keys) {
+  if (j.is_object())
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      keys.insert(it.key());
+      collect_keys(it.value(), keys);
+    }
+  if (j.is_array())
+    for (const auto& e : j) collect_keys(e, keys);
+}
+
+// Scripts read the JSON by the README's table: every key a fit writes is in it.
+TEST(DataUnits, EveryJsonKeyIsDocumented) {
+  ScratchDir dir;
+  dir.write("m.csv", minute_csv("# conc-unit = umol/L\n"));
+  std::set<std::string> keys;
+  collect_keys(fit_json(dir, {"m.csv"}), keys);
+  dir.write("m2.csv", minute_csv("# conc-unit = umol/L\n"));
+  collect_keys(fit_json(dir, {"--share", "KS", "m.csv", "m2.csv"}), keys);
+  const std::string readme = source_file("README.md");
+  const size_t table = readme.find("| `model` | string |");
+  ASSERT_NE(table, std::string::npos);
+  const std::string documented = readme.substr(table, readme.find("\n\n", table) - table);
+  for (const std::string& key : keys) {
+    if (key == "KS" || key == "Umax") continue;  // programs_result.parameters by name
+    const bool named = documented.find("`" + key + "`") != std::string::npos ||
+                       documented.find("." + key + "`") != std::string::npos ||
+                       documented.find("`" + key + ",") != std::string::npos;
+    EXPECT_TRUE(named) << key;
+  }
 }
 
 }  // namespace
