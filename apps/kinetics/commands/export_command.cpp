@@ -33,6 +33,8 @@ std::string csv_text(const DataFileContent& set, const std::string& source) {
   text += fmt::format("# s0 = {}\n", shortest(set.s0));
   if (!m.second.empty()) text += fmt::format("# {} = {}\n", lower_case(m.second), shortest(set.second));
   text += fmt::format("# time-unit = {}\n", to_string(unit));
+  // The programs' unit: a data file holds no other, and fit labels the results with it.
+  text += "# conc-unit = mg/L\n";
   text += fmt::format("# weighting = {}\n", bisquare ? "bisquare" : "none");
   std::string start;
   for (size_t j = 0; j < set.guesses.size(); ++j)
