@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "kinetics/analysis/analysis.hpp"
+#include "kinetics/analysis/bisquare_optimum.hpp"
 #include "kinetics/analysis/combinations.hpp"
 #include "kinetics/analysis/law_combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
@@ -160,6 +161,7 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
   }
   starts = problem_starts(problem, L, given);
   Optimum opt = best_fit(f, starts, REFINED_STARTS);
+  if (problem.weighting == Weighting::bisquare) opt = bisquare_optimum(problem, L, f, starts, opt);
   if (opt.theta.size() != L.nfree || !std::isfinite(opt.summary.final_cost) || !opt.theta.allFinite())
     return std::nullopt;
   r.termination = termination_of(opt.summary.stop);
@@ -387,10 +389,15 @@ Result analyse(const Problem& problem, const Options& options) {
     r.message = "the objective could not be evaluated at any start";
     return r;
   }
-  const Neighbourhood nb = neighbourhood(problem, options, L, f, *opt, starts, r);
-  const std::vector<int> slot_of = parameter_results(problem, L, f, *opt, nb, r);
+  // A bisquare fit's intervals are those of weighted least squares with the weights held
+  // at the optimum's, as for any iteratively reweighted fit.
+  std::optional<LeastSquares> held;
+  if (problem.weighting == Weighting::bisquare) held.emplace(problem, L, f.bisquare_weights(opt->theta.data()));
+  const LeastSquares& g = held ? *held : f;
+  const Neighbourhood nb = neighbourhood(problem, options, L, g, *opt, starts, r);
+  const std::vector<int> slot_of = parameter_results(problem, L, g, *opt, nb, r);
   correlations(slot_of, nb.spread, r);
-  combinations(problem, L, f, *opt, nb, slot_of, r);
+  combinations(problem, L, g, *opt, nb, slot_of, r);
   residual_diagnostics(problem, L, opt->theta, r);
   return r;
 }

@@ -73,6 +73,37 @@ LeastSquares::LeastSquares(const Problem& problem, const ParameterSlots& slots)
   warm_valid_.assign(problem.curves.size(), 0);
 }
 
+LeastSquares::LeastSquares(const Problem& problem, const ParameterSlots& slots, std::vector<double> held_weights)
+    : LeastSquares(problem, slots) {
+  root_weights_ = std::move(held_weights);
+  root_weights_.resize(n_, 1.0);
+  for (double& w : root_weights_) w = std::sqrt(std::max(w, 0.0));
+}
+
+std::vector<double> LeastSquares::bisquare_weights(const double* theta) const {
+  std::vector<double> r(n_), w(n_, 1.0);
+  double p[MAX_NP] = {};
+  for (int k = 0; k < slots_.ncurves; ++k) {
+    const Curve& c = problem_.curves[k];
+    const int b = begin_[k], m = begin_[k + 1] - b;
+    curve_parameters(slots_, theta, k, p);
+    evaluate_curve(*model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, nullptr, nullptr);
+    double sumabs = 0;
+    for (int i = 0; i < m; ++i) {
+      r[b + i] = c.c[i] - S_[b + i];
+      if (!std::isfinite(r[b + i])) return {};
+      sumabs += std::fabs(r[b + i]);
+    }
+    const double bscale = 6 * sumabs / m;
+    if (bscale == 0) continue;
+    for (int i = b; i < b + m; ++i) {
+      const double u = r[i] / bscale;
+      w[i] = std::fabs(u) > 1 ? 0.0 : (1 - u * u) * (1 - u * u);
+    }
+  }
+  return w;
+}
+
 bool LeastSquares::operator()(const double* theta, double* e, double* jacobian) const {
   const int nf = slots_.nfree;
   if (jacobian) std::fill(jacobian, jacobian + static_cast<std::size_t>(n_) * nf, 0.0);
@@ -95,7 +126,16 @@ bool LeastSquares::operator()(const double* theta, double* e, double* jacobian) 
         for (int i = 0; i < m; ++i) col[b + i] = -dS_[(b + i) * MAX_NP + j] * p[j];
       }
     }
-    if (problem_.weighting == Weighting::bisquare) weight_curve(k, e, jacobian);
+    if (!root_weights_.empty()) {
+      for (int i = b; i < b + m; ++i) e[i] *= root_weights_[i];
+      if (jacobian)
+        for (int s = 0; s < nf; ++s) {
+          double* col = jacobian + static_cast<std::size_t>(s) * n_;
+          for (int i = b; i < b + m; ++i) col[i] *= root_weights_[i];
+        }
+    } else if (problem_.weighting == Weighting::bisquare) {
+      weight_curve(k, e, jacobian);
+    }
   }
   for (int i = 0; i < n_; ++i)
     if (!std::isfinite(e[i])) return false;

@@ -60,6 +60,24 @@ TEST(LimitsOutput, ARunOffEstimateIsALimitInTextJsonAndBatch) {
       << row;
 }
 
+TEST(BisquareOutput, TheObjectiveIsNamedAndTheIntervalsSayWhereTheyComeFrom) {
+  ScratchDir dir;
+  dir.write("c.csv", first_order_csv());
+  const CommandResult text =
+      run_command("kinetics", {"fit", "--model", "solkar", "--weight", "bisquare", "c.csv"}, dir.path());
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Optimum (bisquare-weighted sum of squares): WSS = "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("weighted least squares with the weights held at the optimum's"), std::string::npos);
+  EXPECT_NE(text.out.find("not a likelihood"), std::string::npos);
+  EXPECT_EQ(text.out.find("(least squares)"), std::string::npos);
+  const CommandResult js =
+      run_command("kinetics", {"fit", "--model", "solkar", "--weight", "bisquare", "--json", "-", "c.csv"}, dir.path());
+  ASSERT_EQ(js.status, 0) << js.err;
+  const json j = json::parse(js.out);
+  EXPECT_EQ(j["objective"], "bisquare-weighted sum of squares");
+  EXPECT_TRUE(j.contains("aicc_note") && j.contains("intervals_from")) << j.dump();
+}
+
 TEST(LimitsOutput, ThePlotTitleNamesTheLimit) {
   analysis::Result r;
   r.termination = analysis::Termination::converged;

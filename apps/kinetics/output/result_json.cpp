@@ -136,8 +136,14 @@ nlohmann::ordered_json to_json(const analysis::Result& fitted, const Assembly& a
   j["p"] = result.p;
   j["weighting"] = assembly.problem.weighting == analysis::Weighting::bisquare ? "bisquare" : "none";
   j["level"] = assembly.options.level;
+  const bool bisquare = assembly.problem.weighting == analysis::Weighting::bisquare;
+  j["objective"] = bisquare ? "bisquare-weighted sum of squares" : "sum of squares";
   j["rss"] = number(result.rss);
   j["aicc"] = number(result.aicc);
+  if (bisquare) {
+    j["aicc_note"] = "of the bisquare-weighted sum, not a likelihood: a rough guide only";
+    j["intervals_from"] = "weighted least squares with the weights held at the optimum's";
+  }
   j["termination"] = std::string(analysis::to_string(result.termination));
   if (!result.message.empty()) j["message"] = result.message;
   j["programs_result"] = result.programs ? programs_json(*result.programs, model) : json(nullptr);

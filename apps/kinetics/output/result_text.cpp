@@ -53,11 +53,21 @@ std::string header(const analysis::Result& result, const Assembly& a) {
   return text;
 }
 
-std::string optimum(const analysis::Result& result, const analysis::ModelInfo& model) {
-  std::string text = fmt::format("\nOptimum (least squares): RSS = {}, AICc = {}, {}\n", sig(result.rss, 7),
-                                 sig(result.aicc, 6), analysis::to_string(result.termination));
+// A bisquare fit minimises the weighted sum, and its AICc is no likelihood's: both said.
+std::string optimum(const analysis::Result& result, const analysis::ModelInfo& model, analysis::Weighting weighting) {
+  std::string text;
+  if (weighting == analysis::Weighting::bisquare) {
+    text = fmt::format("\nOptimum (bisquare-weighted sum of squares): WSS = {}, AICc = {} (of the weighted sum, not a "
+                       "likelihood: a rough guide only), {}\n",
+                       sig(result.rss, 7), sig(result.aicc, 6), analysis::to_string(result.termination));
+    text += "  standard errors and intervals: weighted least squares with the weights held at the optimum's\n";
+  } else {
+    text = fmt::format("\nOptimum (least squares): RSS = {}, AICc = {}, {}\n", sig(result.rss, 7),
+                       sig(result.aicc, 6), analysis::to_string(result.termination));
+  }
   if (!result.message.empty()) text += fmt::format("  {}\n", result.message);
   if (!result.programs) return text;
+  const char* sum_name = weighting == analysis::Weighting::bisquare ? "WSS" : "RSS";
   const analysis::ProgramsResult& pr = *result.programs;
   std::vector<std::string> values;
   for (size_t i = 0; i < pr.parameters.size() && i < model.parameters.size(); ++i) {
@@ -66,8 +76,8 @@ std::string optimum(const analysis::Result& result, const analysis::ModelInfo& m
   // Against an optimum that fits (all but) exactly, a percentage says nothing.
   bool exact = !(result.rss > 1e-12 * pr.rss);
   std::string excess = exact ? "the optimum fits the data exactly"
-                             : fmt::format("its RSS is {}% above the optimum", sig(result.rss_excess_percent, 3));
-  text += fmt::format("{}'s own simplex: {}, RSS = {}, {}; {}\n", model.program, listed(values), sig(pr.rss, 7),
+                             : fmt::format("its {} is {}% above the optimum", sum_name, sig(result.rss_excess_percent, 3));
+  text += fmt::format("{}'s own simplex: {}, {} = {}, {}; {}\n", model.program, listed(values), sum_name, sig(pr.rss, 7),
                       analysis::to_string(pr.termination), excess);
   return text;
 }
@@ -310,7 +320,7 @@ std::vector<std::string> residual_sentences(const analysis::Result& result, cons
 std::string text_report(const analysis::Result& fitted, const Assembly& a) {
   const analysis::ModelInfo& model = *a.problem.model;
   const analysis::Result result = result_in(fitted, model, a.units);
-  std::string text = header(result, a) + optimum(result, model) + parameter_table(result, a.options.level) +
+  std::string text = header(result, a) + optimum(result, model, a.problem.weighting) + parameter_table(result, a.options.level) +
                      correlation_table(result) + combination_list(result) + curve_table(result) + "\n";
   for (const std::string& sentence : advice(result, model, a.options.level)) text += sentence + "\n";
   for (const std::string& sentence : residual_sentences(result, model)) text += sentence + "\n";

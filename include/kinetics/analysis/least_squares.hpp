@@ -42,6 +42,10 @@ class LeastSquares {
   enum { NUM_RESIDUALS = Eigen::Dynamic, NUM_PARAMETERS = Eigen::Dynamic };
 
   LeastSquares(const Problem& problem, const ParameterSlots& slots);
+  // Weighted least squares with each observation's weight held (sqrt(w) r, no bisquare
+  // reweighting): the problem whose intervals a bisquare fit reports, at its optimum's
+  // weights.
+  LeastSquares(const Problem& problem, const ParameterSlots& slots, std::vector<double> held_weights);
   int NumResiduals() const { return n_; }
   int NumParameters() const { return slots_.nfree; }
   // e and, when jacobian is given, de/dtheta column-major (n x nfree).
@@ -53,6 +57,9 @@ class LeastSquares {
   // fits the integrated law at the other parameters of theta (rate_fit over the curves
   // that use it); left where it is where no measurement allows the fit.
   void match_rates(double* theta, const std::vector<char>& held) const;
+  // The bisquare weights (1 - u^2)^2 of every observation at theta, each curve with its own
+  // BSCALE; empty where the residuals are not finite.
+  std::vector<double> bisquare_weights(const double* theta) const;
   int curve_begin(int k) const { return begin_[k]; }
 
  private:
@@ -68,6 +75,7 @@ class LeastSquares {
   // the starts of the next evaluation's searches.
   mutable std::vector<double> warm_y_, warm_S_;
   mutable std::vector<char> warm_valid_;
+  std::vector<double> root_weights_;  // sqrt of the held weights; empty: none held
 };
 
 // The sum of squares of the given residuals.
