@@ -71,6 +71,8 @@ std::optional<std::string> held_error(const Problem& pb) {
   return std::nullopt;
 }
 
+constexpr const char* HELD_ALL = "every parameter is held fixed: nothing to fit";
+
 // Every check before any solve. The result carries the message, and the counts where
 // they are known.
 Result checked(const Problem& problem, const Options& options) {
@@ -80,7 +82,7 @@ Result checked(const Problem& problem, const Options& options) {
   if (!r.message.empty()) return r;
   for (const Curve& c : problem.curves) r.n += static_cast<int>(c.t.size());
   r.p = make_slots(problem).nfree;
-  if (r.p == 0) r.message = "every parameter is held fixed: nothing to fit";
+  if (r.p == 0) r.message = HELD_ALL;
   else if (r.n <= r.p) r.message = std::to_string(r.n) + " observations cannot determine " + std::to_string(r.p) + " parameters";
   else if (!(options.level > 0 && options.level < 1)) r.message = "the level must lie between 0 and 1";
   return r;
@@ -376,10 +378,42 @@ void combinations(const Problem& problem, const ParameterSlots& L, const LeastSq
   }
 }
 
+// Every parameter held: nothing to fit, but the curve of the held values and its sum of
+// squares are a result (a program's parameters tried on new data).
+Result held_values(const Problem& problem, Result r) {
+  const ParameterSlots L = make_slots(problem);
+  const LeastSquares f(problem, L);
+  Eigen::VectorXd e(r.n);
+  if (!f(nullptr, e.data(), nullptr)) {
+    r.message = "every parameter is held fixed, and the model cannot be evaluated at the held values";
+    return r;
+  }
+  for (std::size_t k = 0; k < problem.curves.size(); ++k) {
+    const Curve& c = problem.curves[k];
+    const int b = f.curve_begin(static_cast<int>(k)), m = f.curve_begin(static_cast<int>(k) + 1) - b;
+    r.curves.push_back({c.label, m, e.segment(b, m).squaredNorm(), c.s0, c.second});
+  }
+  r.rss = e.squaredNorm();
+  r.aicc = aicc(r.rss, r.n, 0);
+  for (int j = 0; j < L.np; ++j) {
+    ParameterResult pr;
+    pr.name = problem.model->parameters[j];
+    pr.unit = problem.model->units[j];
+    pr.value = L.value[j * L.ncurves];
+    pr.fixed = true;
+    r.parameters.push_back(pr);
+  }
+  r.correlation.assign(r.parameters.size(), std::vector<std::optional<double>>(r.parameters.size()));
+  r.termination = Termination::converged;
+  r.message = "every parameter is held fixed: nothing was fitted (the RSS is that of the held values)";
+  return r;
+}
+
 }  // namespace
 
 Result analyse(const Problem& problem, const Options& options) {
   Result r = checked(problem, options);
+  if (r.p == 0 && r.n > 0 && r.message == HELD_ALL) return held_values(problem, r);
   if (!r.message.empty()) return r;
   const ParameterSlots L = make_slots(problem);
   const LeastSquares f(problem, L);

@@ -91,7 +91,8 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
   append(row, number(result.aicc));
   append_text(row, combinations_cell(result.combinations));
   std::string error;
-  if (result.termination != analysis::Termination::converged)
+  // Held values are no fit, and the row says so.
+  if (result.termination != analysis::Termination::converged || result.p == 0)
     error = result.message.empty() ? std::string(analysis::to_string(result.termination)) : result.message;
   append_text(row, one_line(error));
   if (diagnostics) {

@@ -82,7 +82,7 @@ std::string cell_problem(std::string_view cell, std::span<const std::string_view
   std::string_view digits = !cell.empty() && cell.front() == '+' ? cell.substr(1) : cell;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ignored);
   if (end == digits.data() + digits.size() && !digits.empty() && (ec == std::errc() || ec == std::errc::result_out_of_range))
-    return "not a finite number: " + quoted;
+    return number_problem(cell) + ": " + quoted;  // too large, too small or not finite
   const std::string text = "not a number: " + quoted;
   if (!rules.decimal_comma && cell.find(',') != std::string_view::npos && cell_number(cell, {true}))
     return text + "; decimal commas are not read: export the sheet with decimal points (a number format or language "

@@ -161,6 +161,16 @@ const CsvSetting* setting(const CsvTable& table, const char* key) {
   return it == table.settings.end() ? nullptr : &it->second;
 }
 
+// A "# s0 = ..." line whose value is no number is not read; where the value is needed
+// (no option gives it) the run says so at that line rather than later, elsewhere.
+void refuse_unread(const CsvTable& table, const std::string& key, const std::string& path) {
+  auto it = table.unread.find(key);
+  if (it == table.unread.end()) return;
+  throw InputError(path, it->second.line, 0,
+                   "the setting \"# " + key + " = ...\" is not read: its value is " + number_problem(it->second.value) +
+                       ": " + quoted_input(it->second.value));
+}
+
 Settings settings_of(const CsvTable& table, const InputOptions& options, const std::string& path) {
   Settings s;
   s.model = model_of_option(options.model);
@@ -191,13 +201,19 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
     s.s0 = read_number(v->value);
     s.s0_source = "line " + std::to_string(v->line) + " (# s0 = " + v->value + ")";
     s.s0_line = v->line;
+  } else {
+    refuse_unread(table, "s0", path);
   }
   s.x0 = options.x0;
-  if (!s.x0)
+  if (!s.x0) {
     if (const CsvSetting* v = setting(table, "x0")) s.x0 = read_number(v->value);
+    else if (!s.model || s.model->second == "X0") refuse_unread(table, "x0", path);
+  }
   s.ci = options.ci;
-  if (!s.ci)
+  if (!s.ci) {
     if (const CsvSetting* v = setting(table, "ci")) s.ci = read_number(v->value);
+    else if (!s.model || s.model->second == "CI") refuse_unread(table, "ci", path);
+  }
   if (const CsvSetting* w = setting(table, "weighting")) {
     const std::string v = lower_case(w->value);
     if (v == "none") s.weighting = analysis::Weighting::none;

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "input/csv_cells.hpp"
 #include "output/message_text.hpp"
 #include "input/input_rules.hpp"
+#include "output/message_text.hpp"
 
 namespace kin::cli {
 namespace {
@@ -105,13 +107,15 @@ void check_width(CsvTable& table, int line, std::span<const std::string_view> ce
 }
 
 // A comment's whole text as KEY = VALUE for a known key; anything else is only a comment.
+bool is_concentration_key(const std::string& key) { return key == "s0" || key == "x0" || key == "ci"; }
+
 bool setting_of(std::string_view text, std::string& key, std::string& value) {
   size_t eq = text.find('=');
   if (eq == std::string_view::npos) return false;
   key = lower_case(trim(text.substr(0, eq)));
   value = std::string(trim(text.substr(eq + 1)));
   if (value.empty()) return false;
-  if (key == "s0" || key == "x0" || key == "ci") return read_number(value).has_value();
+  if (is_concentration_key(key)) return read_number(value).has_value();
   return key == "time-unit" || key == "conc-unit" || key == "weighting" || key == "start" || key == "model";
 }
 
@@ -132,6 +136,25 @@ std::optional<double> read_number(std::string_view cell) {
   auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v, std::chars_format::general);
   if (ec != std::errc() || end != cell.data() + cell.size() || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+std::string number_problem(std::string_view cell) {
+  cell = trim(cell);
+  std::string_view digits = !cell.empty() && cell.front() == '+' ? cell.substr(1) : cell;
+  double value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  const bool whole = !digits.empty() && end == digits.data() + digits.size();
+  if (whole && ec == std::errc::result_out_of_range) {
+    // from_chars tells neither which way; strtod's value does.
+    const double v = std::strtod(std::string(digits).c_str(), nullptr);
+    return std::fabs(v) > 1 ? "too large a number (beyond 1.8e308)" : "too small a number (it underflows to 0)";
+  }
+  if (whole) return "not a finite number";
+  if (ec == std::errc() && end != digits.data()) {
+    const std::string_view rest = trim(std::string_view(end, static_cast<size_t>(digits.data() + digits.size() - end)));
+    return "a number followed by " + quoted_input(rest) + " (a number alone is read; a unit has a line of its own)";
+  }
+  return "not a number";
 }
 
 std::string read_text_file(const std::string& path) { return read_text_file(path, MAX_FILE, "a file of one curve"); }
@@ -199,6 +222,7 @@ CsvTable parse_csv(std::string text, const std::string& path, const CellRules& r
     if (content.front() == '#') {
       std::string key, value;
       if (setting_of(trim(content.substr(1)), key, value)) add_setting(table, path, line, key, value);
+      else if (is_concentration_key(key) && !value.empty()) table.unread.try_emplace(key, CsvSetting{value, line});
       continue;
     }
     const size_t first = store.size();

@@ -42,6 +42,9 @@ struct CsvTable {
   // Comment lines whose whole text is "KEY = VALUE" for one of the known keys, by the
   // key in lower case: s0, x0, ci, time-unit, conc-unit, weighting, start, model.
   std::map<std::string, CsvSetting> settings;
+  // Comment lines "KEY = VALUE" for s0, x0 or ci whose value is no number, by the key:
+  // not read, so an error that needs the value can say why.
+  std::map<std::string, CsvSetting> unread;
   std::vector<std::string> header;  // empty when the first row holds numbers
   int header_line = 0;
   std::vector<CsvRow> rows;
@@ -73,5 +76,10 @@ CsvTable parse_csv(std::string text, const std::string& path, const CellRules& r
 
 // A cell read as a number: the whole cell, finite. No value otherwise.
 std::optional<double> read_number(std::string_view cell);
+
+// Why a cell that read_number refuses is no number, in words after "is ": "not a
+// number", "not a finite number", "too large a number (beyond 1.8e308)", "too small a
+// number (it underflows to 0)", "a number followed by \"mg/L\" (...)".
+std::string number_problem(std::string_view cell);
 
 }  // namespace kin::cli
