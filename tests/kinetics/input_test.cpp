@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotANumber", "t,c\n0,5\n1,4\n2,abc\n", SOLKAR_MIN, "d.csv:4:2: not a number: \"abc\""},
         BadInput{"NaN", "t,c\n0,5\n1,nan\n2,3\n", SOLKAR_MIN, "d.csv:3:2: not a finite number: \"nan\""},
         BadInput{"Inf", "t,c\n0,5\n-inf,4\n2,3\n", SOLKAR_MIN, "d.csv:3:1: not a finite number: \"-inf\""},
-        BadInput{"Overflow", "t,c\n0,5\n1,1e999\n2,3\n", SOLKAR_MIN, "d.csv:3:2: not a finite number: \"1e999\""},
+        BadInput{"Overflow", "t,c\n0,5\n1,1e999\n2,3\n", SOLKAR_MIN, "d.csv:3:2: too large a number (beyond 1.8e308): \"1e999\""},
         BadInput{"TimesNotIncreasing", "t,c\n0,5\n2,4\n2,3\n3,2\n", SOLKAR_MIN,
                  "d.csv:4:1: time 2 does not come after 2 (line 3): times must increase"},
         BadInput{"NegativeTime", "t,c\n-1,5\n2,4\n", {.model = "solkar", .s0 = 5, .time_unit = "min"},

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -92,7 +93,9 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
   append_text(row, combinations_cell(result.combinations));
   std::string error;
   // Held values are no fit, and the row says so.
-  if (result.termination != analysis::Termination::converged || result.p == 0)
+  const bool held = !result.parameters.empty() &&
+                    std::all_of(result.parameters.begin(), result.parameters.end(), [](const auto& p) { return p.fixed; });
+  if (result.termination != analysis::Termination::converged || held)
     error = result.message.empty() ? std::string(analysis::to_string(result.termination)) : result.message;
   append_text(row, one_line(error));
   if (diagnostics) {

@@ -236,7 +236,8 @@ std::vector<const analysis::Combination*> determined_combinations(const analysis
 std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model, double level) {
   std::vector<std::string> sentences;
   // Held values are no fit: there is nothing the data determined.
-  if (result.p == 0 && result.termination == analysis::Termination::converged) {
+  if (result.termination == analysis::Termination::converged && !result.parameters.empty() &&
+      std::all_of(result.parameters.begin(), result.parameters.end(), [](const auto& p) { return p.fixed; })) {
     sentences.push_back("Nothing was fitted: every parameter is held at its value, and the RSS is that of the held "
                         "values. Leave one free (a positive start value) to fit it.");
     return sentences;
