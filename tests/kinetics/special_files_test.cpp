@@ -90,6 +90,10 @@ TEST(SpecialFiles, MergeRefusesDamagedParts) {
   }
   dir.write("part.csv", part);
   EXPECT_EQ(run_kinetics({"merge", "part.csv"}, dir.path()).out, part) << "the whole part merges";
+  std::string crs = part;
+  for (size_t at = 0; (at = crs.find('\n', at)) != std::string::npos; at += 3) crs.replace(at, 1, "\r\r\n");
+  dir.write("part.csv", crs);
+  EXPECT_EQ(run_kinetics({"merge", "part.csv"}, dir.path()).out, part) << "CRs before the line ends are no cells";
 }
 
 // plot replaces nothing it was not asked to, and never its own input.

@@ -25,7 +25,8 @@ CsvRecords csv_records(std::string_view text) {
     ++line;
     if (quoted) continue;
     std::string_view record = text.substr(begin, i - begin);
-    if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+    // CR LF line ends, and stray CRs before them, are no part of the record.
+    while (!record.empty() && record.back() == '\r') record.remove_suffix(1);
     out.records.push_back({record, first_line});
     begin = i + 1;
     first_line = line;

@@ -19,7 +19,7 @@ std::string from_spreadsheet_text(std::string_view cell);
 
 // One record of a CSV text and the line it begins on (1-based).
 struct CsvRecord {
-  std::string_view text;  // without its line end (and a CR before it)
+  std::string_view text;  // without its line end (and the CRs before it)
   int line = 0;
 };
 
