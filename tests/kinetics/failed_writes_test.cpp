@@ -85,3 +85,31 @@ TEST(FailedWrites, StandardOutputThatCannotBeWrittenIsStatusTwo) {
 
 }  // namespace
 }  // namespace kin::test
+
+namespace kin::test {
+namespace {
+
+// A picture that cannot be written ends the batch as status 2 documents: no summary
+// written (the old one stays), no index, none of this run's pictures left.
+TEST(FailedWrites, APictureThatCannotBeWrittenLeavesTheOldSummary) {
+  ScratchDir dir;
+  dir.write("a.csv", kSmallCurve);
+  dir.write("b.csv", kSmallCurve);
+  dir.write("s.csv", "the summary of yesterday\n");
+  KineticsRun r;
+  {
+    // Larger than the summary, smaller than a picture.
+    FileSizeLimit limit(6000);
+    ASSERT_TRUE(limit.active());
+    r = run_kinetics({"batch", "--model", "solkar", "--plots", "pics", "--out", "s.csv", "a.csv", "b.csv"},
+                     dir.path());
+  }
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("cannot write the picture"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no summary written"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("s.csv"), "the summary of yesterday\n");
+  EXPECT_EQ(listing(dir.file("pics")), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kin::test

@@ -115,19 +115,26 @@ void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& cu
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::runtime_error(dir + ": cannot create the folder (" + ec.message() + ")");
   std::vector<std::string> pictures;  // one per row of the table, empty where none
-  for (size_t i = 0; i < curves.size(); ++i) {
-    std::string name;  // none for a curve not done: its row says so
-    // A curve that was read is drawn, fitted or not: its points show what went wrong.
-    // After an interrupt the pictures stop; the index still shows those drawn.
-    if (fitted[i] && curves[i].loaded && !InterruptGuard::requested()) {
-      name = picture_name(i, curves[i].source);
-      PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
-      Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, {fitted[i]->units});
-      write_output(dir + "/" + name, render_figure(figure, PlotFormat::png, 720, 512), "picture");
+  try {
+    for (size_t i = 0; i < curves.size(); ++i) {
+      std::string name;  // none for a curve not done: its row says so
+      // A curve that was read is drawn, fitted or not: its points show what went wrong.
+      // After an interrupt the pictures stop; the index still shows those drawn.
+      if (fitted[i] && curves[i].loaded && !InterruptGuard::requested()) {
+        name = picture_name(i, curves[i].source);
+        PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
+        Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, {fitted[i]->units});
+        write_output(dir + "/" + name, render_figure(figure, PlotFormat::png, 720, 512), "picture");
+      }
+      pictures.push_back(name);
     }
-    pictures.push_back(name);
+    write_output(dir + "/index.html", index_html(table, pictures), "index file");
+  } catch (const std::runtime_error&) {
+    // A folder of some of this run's pictures and none of its index is no result.
+    for (const std::string& name : pictures)
+      if (!name.empty()) std::filesystem::remove(dir + "/" + name, ec);
+    throw;
   }
-  write_output(dir + "/index.html", index_html(table, pictures), "index file");
 }
 
 }  // namespace kin::cli

@@ -11,7 +11,8 @@
 namespace kin::cli {
 
 // Writes the pictures of the fitted curves and the index; `table` is the summary CSV.
-// Throws std::runtime_error when the folder or a file cannot be written.
+// Throws std::runtime_error when the folder or a file cannot be written; the pictures
+// this call wrote are then removed again.
 void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& curves,
                        const std::vector<std::optional<FittedCurve>>& fitted, const analysis::ModelInfo& model,
                        const std::string& table);

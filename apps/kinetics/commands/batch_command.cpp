@@ -170,8 +170,16 @@ void run_batch(BatchArgs& a) {
     stop(128 + InterruptGuard::signal_number(),
          fmt::format("interrupted before any curve was done ({} files given): no summary written", files.size()));
   InterruptGuard::begin_writing();
+  // The pictures first: one that cannot be written ends the batch as status 2 says, with
+  // no summary written (an old one left as it was) and no pictures of this run left.
+  if (!a.plots.empty()) {
+    try {
+      write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
+    } catch (const std::runtime_error& e) {
+      stop(EXIT_BAD_INPUT, std::string(e.what()) + "; no summary written");
+    }
+  }
   write_output(a.out, outcome.table, "summary file");
-  if (!a.plots.empty()) write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
 
   if (InterruptGuard::requested()) {
     stop(128 + InterruptGuard::signal_number(),
