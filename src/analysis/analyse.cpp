@@ -391,7 +391,13 @@ Result held_values(const Problem& problem, Result r) {
   for (std::size_t k = 0; k < problem.curves.size(); ++k) {
     const Curve& c = problem.curves[k];
     const int b = f.curve_begin(static_cast<int>(k)), m = f.curve_begin(static_cast<int>(k) + 1) - b;
-    r.curves.push_back({c.label, m, e.segment(b, m).squaredNorm(), c.s0, c.second});
+    CurveResult cr;
+    cr.label = c.label;
+    cr.n = m;
+    cr.rss = e.segment(b, m).squaredNorm();
+    cr.s0 = c.s0;
+    cr.second = c.second;
+    r.curves.push_back(cr);
   }
   r.rss = e.squaredNorm();
   r.aicc = aicc(r.rss, r.n, 0);
