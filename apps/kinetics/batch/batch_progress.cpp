@@ -36,6 +36,8 @@ ProgressBar::~ProgressBar() {
   std::fputs("\n", stderr);
 }
 
+void ProgressBar::add_curves(size_t more) { total_.fetch_add(more); }
+
 void ProgressBar::curve_done(bool failed) {
   done_.fetch_add(1, std::memory_order_relaxed);
   if (failed) failed_.fetch_add(1, std::memory_order_relaxed);
@@ -45,7 +47,7 @@ bool ProgressBar::stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 void ProgressBar::draw() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const std::string line = progress_line(done_.load(), failed_.load(), total_, seconds);
+  const std::string line = progress_line(done_.load(), failed_.load(), total_.load(), seconds);
   // Back to the line's start, the new text, the rest of the old one erased.
   std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
   std::fflush(stderr);

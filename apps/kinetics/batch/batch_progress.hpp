@@ -21,13 +21,14 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void curve_done(bool failed);
+  void add_curves(size_t more);  // curves found after the start (a batch read in waves)
 
   static bool stderr_is_terminal();
 
  private:
   void draw();
   void loop();
-  size_t total_;
+  std::atomic<size_t> total_;
   bool enabled_;
   std::atomic<size_t> done_{0}, failed_{0};
   std::chrono::steady_clock::time_point start_;

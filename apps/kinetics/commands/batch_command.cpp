@@ -19,6 +19,7 @@
 #include "batch/batch_interrupt.hpp"
 #include "batch/batch_plots.hpp"
 #include "batch/batch_run.hpp"
+#include "batch/read_ahead.hpp"
 #include "batch/summary_cells.hpp"
 #include "commands/exit_status.hpp"
 #include "input/curve_conditions.hpp"
@@ -72,15 +73,10 @@ struct BatchOutcome {
   std::set<std::string> files_left;  // files with a curve an interrupt left unfitted
 };
 
-BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::ModelInfo& model, const BatchArgs& a,
-                     std::vector<std::optional<FittedCurve>>& fitted) {
-  const BatchFitSettings settings = fit_settings(a);
-  {
-    ProgressBar progress(curves.size(), ProgressBar::stderr_is_terminal());
-    fitted = run_curves<FittedCurve>(
-        curves.size(), a.jobs, [&](size_t i) { return fit_batch_curve(curves[i], model, settings); },
-        [](const FittedCurve& f) { return f.failed; }, progress);
-  }
+// The summary's rows of the curves, in input order; a curve an interrupt left unfitted
+// keeps its row, marked.
+BatchOutcome summary_of(const std::vector<BatchCurve>& curves, const std::vector<std::optional<FittedCurve>>& fitted,
+                        const analysis::ModelInfo& model, const BatchArgs& a) {
   BatchOutcome out;
   out.table = batch_header(model, a.diagnostics) + "\n";
   for (size_t i = 0; i < fitted.size(); ++i) {
@@ -93,6 +89,36 @@ BatchOutcome fit_all(const std::vector<BatchCurve>& curves, const analysis::Mode
     out.table += f->row + "\n";
     ++out.done;
     if (f->failed) ++out.failed;
+  }
+  return out;
+}
+
+// Reads and fits the files wave by wave (read_ahead.hpp): a wave's curves are let go
+// once fitted, unless their pictures are still to be drawn.
+struct BatchCurves {
+  std::vector<BatchCurve> curves;
+  std::vector<std::optional<FittedCurve>> fitted;
+  size_t readable = 0;
+};
+
+BatchCurves read_and_fit(const std::vector<std::string>& files, const std::map<std::string, InputOptions>& options,
+                         const analysis::ModelInfo& model, const BatchArgs& a) {
+  const BatchFitSettings settings = fit_settings(a);
+  BatchCurves out;
+  ProgressBar progress(0, ProgressBar::stderr_is_terminal());
+  for (const std::vector<std::string>& wave : read_waves(files)) {
+    std::vector<BatchCurve> curves = read_batch_curves(wave, options, model, a.jobs);
+    progress.add_curves(curves.size());
+    std::vector<std::optional<FittedCurve>> fitted = run_curves<FittedCurve>(
+        curves.size(), a.jobs, [&](size_t i) { return fit_batch_curve(curves[i], model, settings); },
+        [](const FittedCurve& f) { return f.failed; }, progress);
+    for (size_t i = 0; i < curves.size(); ++i) {
+      if (curves[i].loaded) ++out.readable;
+      if (a.plots.empty()) curves[i].loaded.reset();
+      if (fitted[i] && a.plots.empty()) fitted[i]->result.reset();
+      out.curves.push_back(std::move(curves[i]));
+      out.fitted.push_back(std::move(fitted[i]));
+    }
   }
   return out;
 }
@@ -153,10 +179,10 @@ void run_batch(BatchArgs& a) {
   }
 
   InterruptGuard interrupts;
-  const std::vector<BatchCurve> curves = read_batch_curves(files, options, *model, a.jobs);
-  size_t readable = 0;
-  for (const BatchCurve& c : curves) readable += c.loaded ? 1 : 0;
-  if (readable == 0 && !InterruptGuard::requested()) {
+  BatchCurves read = read_and_fit(files, options, *model, a);
+  const std::vector<BatchCurve>& curves = read.curves;
+  std::vector<std::optional<FittedCurve>>& fitted = read.fitted;
+  if (read.readable == 0 && !InterruptGuard::requested()) {
     constexpr size_t shown = 10;  // the first reasons tell; a thousand would bury them
     for (size_t i = 0; i < curves.size() && i < shown; ++i)
       std::fprintf(stderr, "kinetics batch: %s\n", curves[i].error.c_str());
@@ -164,8 +190,7 @@ void run_batch(BatchArgs& a) {
     stop(EXIT_BAD_INPUT, "nothing could be read; no summary written");
   }
 
-  std::vector<std::optional<FittedCurve>> fitted;
-  const BatchOutcome outcome = fit_all(curves, *model, a, fitted);
+  const BatchOutcome outcome = summary_of(curves, fitted, *model, a);
   if (InterruptGuard::requested() && outcome.done == 0)
     stop(128 + InterruptGuard::signal_number(),
          fmt::format("interrupted before any curve was done ({} files given): no summary written", files.size()));

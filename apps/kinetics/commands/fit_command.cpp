@@ -1,11 +1,15 @@
 #include "commands/fit_command.hpp"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 
 #include "commands/exit_status.hpp"
 #include "commands/fit_args.hpp"
 #include "output/output_file.hpp"
+#include "output/working_line.hpp"
 #include "output/result_json.hpp"
 #include "output/result_text.hpp"
 
@@ -20,7 +24,13 @@ struct FitCommand {
 
 void run_fit(const FitCommand& command) {
   Assembly assembly = assemble_files(command.args, command.files);
-  analysis::Result result = analysis::analyse(assembly.problem, assembly.options);
+  size_t n = 0;
+  for (const analysis::Curve& c : assembly.problem.curves) n += c.t.size();
+  analysis::Result result;
+  {
+    WorkingLine working(fmt::format("kinetics fit: fitting {} observations", n), isatty(STDERR_FILENO) == 1);
+    result = analysis::analyse(assembly.problem, assembly.options);
+  }
   std::string report = text_report(result, assembly);
   deliver(command.outputs, to_json(result, assembly).dump(2) + "\n", report);
   if (result.termination != analysis::Termination::converged) throw CLI::RuntimeError(EXIT_FIT_LIMIT);
