@@ -108,33 +108,38 @@ std::string picture_name(size_t i, const RowSource& source) {
   return fmt::format("{:04d}-{}.png", i + 1, base);
 }
 
-void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& curves,
-                       const std::vector<std::optional<FittedCurve>>& fitted, const analysis::ModelInfo& model,
-                       const std::string& table) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error(dir + ": cannot create the folder (" + ec.message() + ")");
-  std::vector<std::string> pictures;  // one per row of the table, empty where none
+std::vector<std::string> write_pictures(const std::string& dir, const std::vector<BatchCurve>& curves,
+                                        const std::vector<std::optional<FittedCurve>>& fitted,
+                                        const analysis::ModelInfo& model, size_t first) {
+  std::vector<std::string> pictures;  // one per curve, empty where none
   try {
     for (size_t i = 0; i < curves.size(); ++i) {
       std::string name;  // none for a curve not done: its row says so
       // A curve that was read is drawn, fitted or not: its points show what went wrong.
       // After an interrupt the pictures stop; the index still shows those drawn.
       if (fitted[i] && curves[i].loaded && !InterruptGuard::requested()) {
-        name = picture_name(i, curves[i].source);
+        name = picture_name(first + i, curves[i].source);
         PlotSources sources{fitted[i]->result ? &*fitted[i]->result : nullptr, nullptr, ""};
         Figure figure = fit_figure(model, {curves[i].loaded->curve}, sources, {fitted[i]->units});
         write_output(dir + "/" + name, render_figure(figure, PlotFormat::png, 720, 512), "picture");
       }
       pictures.push_back(name);
     }
-    write_output(dir + "/index.html", index_html(table, pictures), "index file");
   } catch (const std::runtime_error&) {
-    // A folder of some of this run's pictures and none of its index is no result.
-    for (const std::string& name : pictures)
-      if (!name.empty()) std::filesystem::remove(dir + "/" + name, ec);
+    remove_pictures(dir, pictures);
     throw;
   }
+  return pictures;
+}
+
+void write_index(const std::string& dir, const std::string& table, const std::vector<std::string>& pictures) {
+  write_output(dir + "/index.html", index_html(table, pictures), "index file");
+}
+
+void remove_pictures(const std::string& dir, const std::vector<std::string>& pictures) {
+  std::error_code ec;
+  for (const std::string& name : pictures)
+    if (!name.empty()) std::filesystem::remove(dir + "/" + name, ec);
 }
 
 }  // namespace kin::cli

@@ -10,12 +10,18 @@
 
 namespace kin::cli {
 
-// Writes the pictures of the fitted curves and the index; `table` is the summary CSV.
-// Throws std::runtime_error when the folder or a file cannot be written; the pictures
-// this call wrote are then removed again.
-void write_batch_plots(const std::string& dir, const std::vector<BatchCurve>& curves,
-                       const std::vector<std::optional<FittedCurve>>& fitted, const analysis::ModelInfo& model,
-                       const std::string& table);
+// The pictures of a wave of a batch's curves, the first of them the batch's curve number
+// `first` (0-based): one name per curve, empty where it has none. Throws
+// std::runtime_error when one cannot be written, after removing those it wrote.
+std::vector<std::string> write_pictures(const std::string& dir, const std::vector<BatchCurve>& curves,
+                                        const std::vector<std::optional<FittedCurve>>& fitted,
+                                        const analysis::ModelInfo& model, size_t first);
+
+// The index of the pictures (one name per row of `table`, the summary CSV).
+void write_index(const std::string& dir, const std::string& table, const std::vector<std::string>& pictures);
+
+// Removes the pictures named (a run that ends with none of its pictures left).
+void remove_pictures(const std::string& dir, const std::vector<std::string>& pictures);
 
 // The picture's file name for the i-th curve: its number and a safe form of its source.
 std::string picture_name(size_t i, const RowSource& source);

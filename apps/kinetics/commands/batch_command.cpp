@@ -93,13 +93,21 @@ BatchOutcome summary_of(const std::vector<BatchCurve>& curves, const std::vector
   return out;
 }
 
-// Reads and fits the files wave by wave (read_ahead.hpp): a wave's curves are let go
-// once fitted, unless their pictures are still to be drawn.
+// Reads and fits the files wave by wave (read_ahead.hpp), draws a wave's pictures, and
+// lets its curves go.
 struct BatchCurves {
-  std::vector<BatchCurve> curves;
+  std::vector<BatchCurve> curves;  // without their data
   std::vector<std::optional<FittedCurve>> fitted;
   size_t readable = 0;
+  std::vector<std::string> pictures;  // with --plots: one name per curve, empty where none
 };
+
+// A picture that cannot be written ends the batch as status 2 says: no summary written
+// (an old one left as it was), and no pictures of this run left.
+[[noreturn]] void stop_pictures(const BatchArgs& a, const BatchCurves& done, const std::runtime_error& e) {
+  remove_pictures(a.plots, done.pictures);
+  stop(EXIT_BAD_INPUT, std::string(e.what()) + "; no summary written");
+}
 
 BatchCurves read_and_fit(const std::vector<std::string>& files, const std::map<std::string, InputOptions>& options,
                          const analysis::ModelInfo& model, const BatchArgs& a) {
@@ -112,10 +120,18 @@ BatchCurves read_and_fit(const std::vector<std::string>& files, const std::map<s
     std::vector<std::optional<FittedCurve>> fitted = run_curves<FittedCurve>(
         curves.size(), a.jobs, [&](size_t i) { return fit_batch_curve(curves[i], model, settings); },
         [](const FittedCurve& f) { return f.failed; }, progress);
+    if (!a.plots.empty()) {
+      try {
+        for (std::string& name : write_pictures(a.plots, curves, fitted, model, out.curves.size()))
+          out.pictures.push_back(std::move(name));
+      } catch (const std::runtime_error& e) {
+        stop_pictures(a, out, e);
+      }
+    }
     for (size_t i = 0; i < curves.size(); ++i) {
       if (curves[i].loaded) ++out.readable;
-      if (a.plots.empty()) curves[i].loaded.reset();
-      if (fitted[i] && a.plots.empty()) fitted[i]->result.reset();
+      curves[i].loaded.reset();
+      if (fitted[i]) fitted[i]->result.reset();
       out.curves.push_back(std::move(curves[i]));
       out.fitted.push_back(std::move(fitted[i]));
     }
@@ -181,7 +197,7 @@ void run_batch(BatchArgs& a) {
   InterruptGuard interrupts;
   BatchCurves read = read_and_fit(files, options, *model, a);
   const std::vector<BatchCurve>& curves = read.curves;
-  std::vector<std::optional<FittedCurve>>& fitted = read.fitted;
+  const std::vector<std::optional<FittedCurve>>& fitted = read.fitted;
   if (read.readable == 0 && !InterruptGuard::requested()) {
     constexpr size_t shown = 10;  // the first reasons tell; a thousand would bury them
     for (size_t i = 0; i < curves.size() && i < shown; ++i)
@@ -195,13 +211,12 @@ void run_batch(BatchArgs& a) {
     stop(128 + InterruptGuard::signal_number(),
          fmt::format("interrupted before any curve was done ({} files given): no summary written", files.size()));
   InterruptGuard::begin_writing();
-  // The pictures first: one that cannot be written ends the batch as status 2 says, with
-  // no summary written (an old one left as it was) and no pictures of this run left.
+  // The index before the summary, as the pictures are.
   if (!a.plots.empty()) {
     try {
-      write_batch_plots(a.plots, curves, fitted, *model, outcome.table);
+      write_index(a.plots, outcome.table, read.pictures);
     } catch (const std::runtime_error& e) {
-      stop(EXIT_BAD_INPUT, std::string(e.what()) + "; no summary written");
+      stop_pictures(a, read, e);
     }
   }
   write_output(a.out, outcome.table, "summary file");
