@@ -36,7 +36,7 @@ inline constexpr double EXACT_FIT = 1e-24;
 inline constexpr double EXACT_SPREAD = 1e-6;
 // The coarse grid of the profiles' restarts: values per axis with one parameter to spread,
 // with two and with three (a point a cell).
-inline constexpr int GRID_ONE_AXIS = 7;
+inline constexpr int GRID_ONE_AXIS = 5;
 inline constexpr int GRID_TWO_AXES = 5;
 inline constexpr int GRID_MORE_AXES = 4;
 // A combination whose gradient lies this close (as a share of its length) to the span of

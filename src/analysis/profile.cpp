@@ -1,5 +1,7 @@
 #include "kinetics/analysis/profile.hpp"
 
+#include "kinetics/analysis/curve_eval.hpp"
+
 #include <boost/math/tools/toms748_solve.hpp>
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,12 @@ class PlaneSolver {
         theta_(theta_hat.size()) {
     held_.assign(theta_hat.size(), 0);
     for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q;
+    // The slots whose rate match_rates fits: a restart's value there does not matter.
+    const ParameterSlots& L = f.slots();
+    const bool fits = rate_fits(L.model->id);
+    matched_.assign(theta_hat.size(), 0);
+    for (int j = 0; j < L.nfree; ++j)
+      matched_[j] = fits && L.free_param[j] == rate_parameter(L.model->id) && !held_[j];
   }
 
   double at(double v, const Eigen::VectorXd& from) {
@@ -175,15 +183,21 @@ class PlaneSolver {
   // distinct point once, with its objective, lowest first.
   std::vector<std::pair<double, Eigen::VectorXd>> screen() {
     std::vector<std::pair<double, Eigen::VectorXd>> screened;
+    std::vector<Eigen::VectorXd> keys;
     for (const Eigen::VectorXd& theta : s_.restarts) {
       con_.expand(con_.reduce(theta).data(), theta_.data());
+      // Starts that differ only in what the surface and the fitted rates fix are one.
+      Eigen::VectorXd key = theta_;
+      for (int j = 0; j < key.size(); ++j)
+        if (matched_[j]) key[j] = 0;
+      const bool seen = std::any_of(keys.begin(), keys.end(), [&](const Eigen::VectorXd& k) {
+        return (k - key).cwiseAbs().maxCoeff() <= 1e-12 * (1 + key.cwiseAbs().maxCoeff());
+      });
+      if (seen) continue;
+      keys.push_back(std::move(key));
       f_.match_rates(theta_.data(), held_);
       Eigen::VectorXd phi = con_.reduce(theta_);
-      // Starts that differ only in what the surface and the fitted rates fix are one.
-      const bool seen = std::any_of(screened.begin(), screened.end(), [&](const auto& s) {
-        return (s.second - phi).cwiseAbs().maxCoeff() <= 1e-12 * (1 + phi.cwiseAbs().maxCoeff());
-      });
-      if (!seen) screened.emplace_back(plain(phi), std::move(phi));
+      screened.emplace_back(plain(phi), std::move(phi));
     }
     screened.erase(std::remove_if(screened.begin(), screened.end(), [](const auto& s) { return !std::isfinite(s.first); }),
                    screened.end());
@@ -204,7 +218,7 @@ class PlaneSolver {
   Constrained con_;
   Minimiser<Constrained> lm_;
   Eigen::VectorXd phi_, start_, residuals_, theta_;
-  std::vector<char> held_;
+  std::vector<char> held_, matched_;
 };
 
 // Digits asked of an end: 4 significant digits of exp(v), the midpoint of a bracket of
