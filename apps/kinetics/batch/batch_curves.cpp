@@ -80,7 +80,7 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
     analysis::Result result = analysis::analyse(a.problem, a.options);
     out.row = result_row(curve.source, model, result_in(result, model, a.units), settings.diagnostics);
     out.failed = result.termination != analysis::Termination::converged;
-    out.result = std::move(result);
+    if (settings.keep_result) out.result = std::move(result);
   } catch (const std::exception& e) {
     out.row = error_row(curve.source, model, e.what(), n, settings.diagnostics);
     out.failed = true;

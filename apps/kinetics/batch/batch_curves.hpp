@@ -31,6 +31,9 @@ struct BatchFitSettings {
   FitArgs fit;
   bool profiles = true;
   bool diagnostics = false;  // the residuals' columns after error
+  // The analysis kept beside the row, for the pictures; without them it is freed where
+  // the curve was fitted, on that curve's core.
+  bool keep_result = true;
 };
 
 struct FittedCurve {

@@ -1,5 +1,6 @@
 #include "batch/batch_inputs.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,21 +24,51 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
   return std::pair{st.st_dev, st.st_ino};
 }
 
-void add_folder(const std::string& folder, std::vector<std::string>& out) {
+using Identity = std::pair<dev_t, ino_t>;
+
+// A file to read and its identity, where known.
+struct Input {
+  std::string path;
+  std::optional<Identity> id;
+};
+
+// The folder's regular files, without a look at each: the listing gives names, types and
+// inodes, the folder its device (a link is followed to what it names). Hidden files are
+// left out.
+void add_folder(const std::string& folder, std::vector<Input>& out) {
   std::string prefix = folder;
   while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
   if (prefix != "/") prefix += '/';
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code type_error;
-    if (!e.is_regular_file(type_error)) continue;
-    out.push_back(prefix + name);
-  }
+  struct stat here;
+  DIR* dir = ::stat(folder.c_str(), &here) == 0 ? ::opendir(folder.c_str()) : nullptr;
   // A folder that cannot be listed is an input that cannot be read: it keeps its name,
   // and its row says why.
-  if (ec) out.push_back(folder);
+  if (!dir) {
+    out.push_back({folder, std::nullopt});
+    return;
+  }
+  // Where the listing's inodes are not those a look gives (some layered file systems),
+  // every file is looked at; the first regular file tells.
+  bool checked = false, listed_inodes = false;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.' || e->d_name[0] == 0) continue;
+    std::string path = prefix + e->d_name;
+    const bool regular = e->d_type == DT_REG;
+    if (regular && listed_inodes) {
+      out.push_back({std::move(path), Identity{here.st_dev, e->d_ino}});
+      continue;
+    }
+    if (regular || e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (regular && !checked) {
+        checked = true;
+        listed_inodes = st.st_dev == here.st_dev && st.st_ino == e->d_ino;
+      }
+      out.push_back({std::move(path), Identity{st.st_dev, st.st_ino}});
+    }
+  }
+  ::closedir(dir);
 }
 
 int whole_number(const std::string& text) {
@@ -52,32 +83,32 @@ int whole_number(const std::string& text) {
 
 std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments, const std::string& exclude,
                                        std::vector<SameFile>* duplicates) {
-  std::vector<std::string> files;
+  std::vector<Input> files;
   for (const std::string& a : arguments) {
     std::error_code ec;
     if (fs::is_directory(a, ec))
       add_folder(a, files);
     else
-      files.push_back(a);
+      files.push_back({a, identity(a)});
   }
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
+  std::sort(files.begin(), files.end(), [](const Input& x, const Input& y) { return x.path < y.path; });
+  files.erase(std::unique(files.begin(), files.end(), [](const Input& x, const Input& y) { return x.path == y.path; }),
+              files.end());
   // One file under several names (curves ./curves "$PWD/curves", a link) is one file:
   // the first name in the order keeps it.
-  const std::optional<std::pair<dev_t, ino_t>> excluded = exclude.empty() ? std::nullopt : identity(exclude);
-  std::map<std::pair<dev_t, ino_t>, std::string> seen;
+  const std::optional<Identity> excluded = exclude.empty() ? std::nullopt : identity(exclude);
+  std::map<Identity, std::string> seen;
   std::vector<std::string> out;
-  for (std::string& f : files) {
-    const std::optional<std::pair<dev_t, ino_t>> id = identity(f);
-    if (id && excluded && *id == *excluded) continue;
-    if (id) {
-      auto [at, fresh] = seen.try_emplace(*id, f);
+  for (Input& f : files) {
+    if (f.id && excluded && *f.id == *excluded) continue;
+    if (f.id) {
+      auto [at, fresh] = seen.try_emplace(*f.id, f.path);
       if (!fresh) {
-        if (duplicates) duplicates->push_back({f, at->second});
+        if (duplicates) duplicates->push_back({f.path, at->second});
         continue;
       }
     }
-    out.push_back(std::move(f));
+    out.push_back(std::move(f.path));
   }
   return out;
 }

@@ -64,7 +64,7 @@ void check_writable(const BatchArgs& a) {
   }
 }
 
-BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles, a.diagnostics}; }
+BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles, a.diagnostics, !a.plots.empty()}; }
 
 // Fits the curves and returns the summary's rows of the curves done, in input order.
 struct BatchOutcome {
