@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch/batch_curves.hpp"
+#include "kinetics/analysis.hpp"
 #include "commands/fit_args.hpp"
 #include "support/program_run.hpp"
 
@@ -277,6 +278,54 @@ TEST(GrowthOptimum, BatchAndFitReachTheIndependentOptimum) {
     if (r.batch.rss < best * (1 - 1e-6)) ++below_independent;
   }
   EXPECT_LE(below_independent, 2) << "the independent minimiser is too weak to check the analysis";
+}
+
+// The profile of parameter j at ln-value v: the RSS minimised over the other two, from
+// the optimum's values and from a grid of restarts.
+double independent_profile(const Data& d, const Theta& optimum, int j, double v) {
+  Theta th = optimum;
+  th[j] = v;
+  std::array<bool, 3> free{true, true, true};
+  free[j] = false;
+  return best_of_grid(d, th, free, {optimum});
+}
+
+TEST(GrowthOptimum, ProfileEndsLieWhereAnIndependentProfileCrossesItsThreshold) {
+  ScratchDir dir;
+  const GrowthSet set = growth_curves(dir, 60, 20232);
+  // 2E-3 inside each end (in the log-parameter) the profile lies below the threshold,
+  // 2E-3 outside above it: an end found by an inner fit lost in another valley lies far
+  // inside. (The ends are sought to 1E-4; at 4E-4 a few of 1700 such ends, all lower
+  // ends of YLD or Umax, still fall short by up to 8E-4.)
+  constexpr double D = 2e-3;
+  int ends = 0;
+  for (std::size_t k = 0; k < set.files.size(); ++k) {
+    const FrontEnds r = fit_both(set.files[k], true);
+    ASSERT_EQ(r.batch.parameters.size(), 3u) << set.files[k] << ": " << r.batch.message;
+    EXPECT_NEAR(r.batch.rss, r.fit.rss, 1e-9 * r.fit.rss) << set.files[k];
+    const Data& d = set.data[k];
+    Theta optimum{};
+    for (int j = 0; j < 3; ++j) optimum[j] = std::log(r.batch.parameters[j].value);
+    const int n = static_cast<int>(d.t.size()), dof = n - 3;
+    const double F = boost::math::quantile(boost::math::fisher_f_distribution<double>(1, dof), 0.95);
+    const double threshold = r.batch.rss * (1 + F / dof);
+    for (int j = 0; j < 3; ++j) {
+      const analysis::ParameterResult& p = r.batch.parameters[j];
+      for (const auto& [end, outward] : {std::pair{p.profile.lower, -1.0}, std::pair{p.profile.upper, 1.0}}) {
+        if (!end) continue;
+        ++ends;
+        const double v = std::log(*end);
+        const double inside = independent_profile(d, optimum, j, v - outward * D);
+        const double outside = independent_profile(d, optimum, j, v + outward * D);
+        const std::string where = fmt::format("{}: {} {} end {} (threshold {}, profile {} inside, {} outside)",
+                                              set.files[k], p.name, outward < 0 ? "lower" : "upper", *end, threshold,
+                                              inside, outside);
+        EXPECT_LT(inside, threshold) << where;
+        EXPECT_GT(outside, threshold) << where;
+      }
+    }
+  }
+  EXPECT_GT(ends, 100);
 }
 
 }  // namespace
