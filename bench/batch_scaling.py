@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""How `kinetics batch` scales over cores: the wall-clock efficiency T(1) / (j T(j)).
+
+Writes 10,000 generated (seeded) two-parameter curves of 20-40 points (the companion
+benchmark's saturation workload) as CSV files, then in rounds runs `kinetics batch --jobs
+j --out summary.csv folder/` for each number of jobs, the order of the jobs reversed every
+other round, with and without profiles (and with --plots on a fiftieth of the curves). Every
+run's summary must be byte-identical to the one-job run's. Each figure is the median over
+the rounds; the load average is printed before and after, since other work on the machine
+takes cores from the wide runs first.
+
+Usage: batch_scaling.py BUILD_DIR [--rounds N] [--curves K] [--jobs 1,2,4,8,15]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import companion_bench as cb  # noqa: E402  (the same generated curves)
+
+
+def run(kinetics, folder, jobs, profiles, out, plots=None):
+    args = [kinetics, "batch", "--model", "solkar", "--jobs", str(jobs), "--out", out, folder]
+    if not profiles:
+        args.insert(2, "--no-profiles")
+    if plots:
+        shutil.rmtree(plots, ignore_errors=True)
+        args[2:2] = ["--plots", plots]
+    start = time.perf_counter()
+    r = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    if r.returncode not in (0, 1):
+        sys.exit(f"kinetics batch failed ({r.returncode}): {r.stderr}")
+    with open(out, "rb") as f:
+        return wall, f.read()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--rounds", type=int, default=4)
+    ap.add_argument("--curves", type=int, default=10000)
+    ap.add_argument("--jobs", default="1,2,4,8,15")
+    a = ap.parse_args()
+    kinetics = os.path.join(a.build, "bin", "kinetics")
+    jobs = [int(j) for j in a.jobs.split(",")]
+    work = tempfile.mkdtemp(prefix="kin-scaling-")
+    try:
+        folder = os.path.join(work, "curves")
+        cb.write_curves(folder, cb.saturation_curves(a.curves, (20, 40), 20261228))
+        few = os.path.join(work, "few")
+        os.makedirs(few)
+        for name in sorted(os.listdir(folder))[: max(1, a.curves // 50)]:
+            shutil.copy(os.path.join(folder, name), few)
+        print(f"load average at the start {os.getloadavg()[0]:.2f} (1 min), {os.getloadavg()[1]:.2f} (5 min)")
+        print()
+        print("| workload | " + " | ".join(f"{j} jobs" for j in jobs) + " |")
+        print("|---|" + "---|" * len(jobs))
+        for label, f, profiles, plots in [
+            (f"{a.curves} curves, plain", folder, False, False),
+            (f"{a.curves} curves, with profiles", folder, True, False),
+            (f"{max(1, a.curves // 50)} curves, plain, with --plots", few, False, True),
+        ]:
+            times = {j: [] for j in jobs}
+            reference = None
+            for r in range(a.rounds):
+                for j in jobs if r % 2 == 0 else reversed(jobs):
+                    out = os.path.join(work, f"summary-{j}.csv")
+                    wall, summary = run(kinetics, f, j, profiles, out, os.path.join(work, "pictures") if plots else None)
+                    if reference is None and j == 1:
+                        reference = summary
+                    if reference is not None and summary != reference:
+                        sys.exit(f"{label}: the summary at {j} jobs differs from the one at 1 job")
+                    times[j].append(wall)
+            t1 = statistics.median(times[1]) if 1 in times else None
+            cells = []
+            for j in jobs:
+                t = statistics.median(times[j])
+                eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
+                cells.append(f"{t:.2f} s{eff}")
+            print(f"| {label} | " + " | ".join(cells) + " |")
+        print()
+        print(f"load average at the end {os.getloadavg()[0]:.2f} (1 min), {os.getloadavg()[1]:.2f} (5 min)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
