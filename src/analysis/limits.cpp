@@ -37,7 +37,7 @@ Scales data_scales(const Problem& pb) {
   return s;
 }
 
-enum class Kind { substrate, inhibitor, ratio, yield, rate, specific_rate };
+enum class Kind { substrate, inhibitor, ratio, yield, rate, specific_rate, inactivation, product };
 
 Kind kind_of(const ModelInfo& model, std::string_view name) {
   if (name == "VM") return Kind::rate;
@@ -45,18 +45,22 @@ Kind kind_of(const ModelInfo& model, std::string_view name) {
   if (name == "YLD") return Kind::yield;
   if (name == "KU" || (name == "KC" && model.kind == ModelKind::enzyme)) return Kind::inhibitor;
   if (name == "KC") return Kind::ratio;
+  if (name == "kinact") return Kind::inactivation;
+  if (name == "KP") return Kind::product;
   return Kind::substrate;  // KS, KM, KI
 }
 
 // The parameter's range as the data show it; none (lo > hi) where they show nothing.
 std::pair<double, double> range_of(Kind kind, const Scales& s) {
   switch (kind) {
-    case Kind::substrate: return {s.c_lo, s.c_hi};
+    case Kind::substrate:
+    case Kind::product: return {s.c_lo, s.c_hi};
     case Kind::inhibitor: return {s.ci_lo, s.ci_hi};
     case Kind::ratio: return {s.c_lo / s.x_hi, s.c_hi / s.x_lo};
     case Kind::yield: return {s.x_lo / s.c_hi, s.x_hi / s.c_lo};
     case Kind::rate: return {s.c_lo / s.t_hi, s.c_hi / s.t_lo};
-    case Kind::specific_rate: return {1 / s.t_hi, 1 / s.t_lo};
+    case Kind::specific_rate:
+    case Kind::inactivation: return {1 / s.t_hi, 1 / s.t_lo};
   }
   return {INFINITY, 0};
 }
@@ -124,6 +128,9 @@ std::string limiting_words(const ModelInfo& model, int j, Limit limit, const std
         return up ? "the growth is first order in the substrate" : "the growth is not limited by the substrate";
       return up ? "the curve is first order in the substrate" : "the curve is zero order (the enzyme is saturated)";
     case Kind::inhibitor: return up ? "no inhibition shows" : "the inhibition dominates the rate";
+    case Kind::product: return up ? "no inhibition by the product shows" : "the product's inhibition dominates the rate";
+    case Kind::inactivation:
+      return up ? "the enzyme is lost before the first observation" : "no loss of activity shows over the curve";
     case Kind::ratio:
       return up ? "the growth is first order in the substrate" : "the growth is not limited by the substrate";
     case Kind::yield:

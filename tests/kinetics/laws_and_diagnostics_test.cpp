@@ -76,6 +76,15 @@ TEST(NewLaws, OneCurveLeavesKPAndKSOpenAndTheReportSaysSo) {
   EXPECT_NE(r.out.find("fit several starting concentrations jointly"), std::string::npos) << r.out;
 }
 
+TEST(NewLaws, WithoutInactivationKinactRunsToZeroAndTheWordsSaySo) {
+  // Not "zero order" or "first order", as the words of a saturation constant would say.
+  ScratchDir dir;
+  dir.write("s.csv", generated_csv({"solkar", {30, 12}, 100, 0, evenly(0.6, 0.6, 20), 0.2, 6}));
+  CommandResult r = run_command("kinetics", {"fit", "--model", "inactivation", "s.csv"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("kinact -> 0: no loss of activity shows over the curve."), std::string::npos) << r.out;
+}
+
 TEST(NewLaws, ModelsListsThemAndImportRefusesThem) {
   ScratchDir dir;
   CommandResult m = run_command("kinetics", {"models"}, dir.path());
