@@ -173,8 +173,8 @@ struct CurveResult {
   // its observations, which no order of signs tests), and their lag-1 autocorrelation
   // (none for fewer than 3 or all equal).
   int runs = 0, positive = 0, negative = 0;
-  std::optional<double> runs_p;
-  std::optional<double> autocorrelation;
+  std::optional<double> runs_p{};
+  std::optional<double> autocorrelation{};
   bool one_sided() const { return positive + negative >= 2 && (positive == 0 || negative == 0); }
 };
 
