@@ -264,6 +264,9 @@ void wait_for_threads(pid_t pid, size_t count) {
 // Waits until the process has spent `seconds` of processor time: reading the files takes
 // a few milliseconds, so by then curves are being fitted (and some are done).
 void wait_for_cpu(pid_t pid, double seconds) {
+#if defined(__SANITIZE_ADDRESS__)
+  seconds *= 6;  // the sanitizers' build reads and fits several times slower
+#endif
   const long ticks = sysconf(_SC_CLK_TCK);
   for (int i = 0; i < 1000; ++i) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

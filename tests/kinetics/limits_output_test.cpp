@@ -42,7 +42,9 @@ TEST(LimitsOutput, ARunOffEstimateIsALimitInTextJsonAndBatch) {
 
   const CommandResult js = run_command("kinetics", {"fit", "--model", "solkar", "--json", "-", "c.csv"}, dir.path());
   ASSERT_EQ(js.status, 0) << js.err;
-  for (const json& p : json::parse(js.out)["parameters"]) {
+  // The document outlives the loop (a range over a temporary's member would dangle).
+  const json doc = json::parse(js.out);
+  for (const json& p : doc["parameters"]) {
     EXPECT_TRUE(p["value"].is_null()) << p.dump();
     EXPECT_EQ(p["limit"], "infinity") << p.dump();
     EXPECT_NE(p["limiting"].get<std::string>().find("first order"), std::string::npos);
