@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "input/csv_table.hpp"
 #include "input/input.hpp"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kin::cli::CsvTable table = kin::cli::parse_csv(text, "fuzz.csv");
     for (const kin::cli::CsvRow& row : table.rows) {
       if (row.line < 1) std::abort();
-      for (const std::string& cell : row.cells)
+      for (std::string_view cell : row.cells)
         if (std::optional<double> v = kin::cli::read_number(cell); v && !std::isfinite(*v)) std::abort();
     }
   } catch (const kin::cli::InputError& e) {
