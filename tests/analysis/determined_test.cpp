@@ -9,17 +9,12 @@
 
 namespace ka = kin::analysis;
 using ka::testing::generated;
+using ka::testing::param;
 using ka::testing::single;
 using ka::testing::profiled;
 using ka::testing::times;
 
 namespace {
-
-const ka::ParameterResult& param(const ka::Result& r, const std::string& name) {
-  for (const auto& p : r.parameters)
-    if (p.name == name) return p;
-  throw std::runtime_error("no parameter " + name);
-}
 
 std::vector<std::string> expressions(const ka::Result& r) {
   std::vector<std::string> out;

@@ -2,6 +2,7 @@
 // Curves generated from a model with chosen parameters, with or without seeded noise.
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ inline Options profiled() {
   Options o;
   o.programs_result = false;
   return o;
+}
+
+// A result's parameter by name; a test that names one the result lacks fails loudly.
+inline const ParameterResult& param(const Result& r, const std::string& name) {
+  for (const auto& p : r.parameters)
+    if (p.name == name) return p;
+  throw std::runtime_error("no parameter " + name);
 }
 
 }  // namespace kin::analysis::testing
