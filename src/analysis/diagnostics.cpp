@@ -13,10 +13,19 @@ namespace kin::analysis {
 
 namespace {
 
+// ln m! for m = 0..n, the same lgamma values each time: the sum of the runs test's
+// probabilities asks for them some ten times per number of runs, and lgamma is dear.
+const std::vector<double>& log_factorials(int n) {
+  thread_local std::vector<double> table;
+  for (int m = static_cast<int>(table.size()); m <= n; ++m) table.push_back(std::lgamma(m + 1.0));
+  return table;
+}
+
 // ln C(n, k), exact enough for the sums of probabilities below.
 double log_choose(int n, int k) {
   if (k < 0 || k > n) return -INFINITY;
-  return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0);
+  const std::vector<double>& lf = log_factorials(n);
+  return lf[n] - lf[k] - lf[n - k];
 }
 
 // P(R = r) for a random order of n1 signs of one kind and n2 of the other: 2k runs need k
