@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kinetics/analysis/curve_eval.hpp"
@@ -138,6 +139,93 @@ TEST(RateLaws, SolkarRootsFromTheLastEvaluationAreTheColdRoots) {
       EXPECT_NEAR(S[i], cold[i], 1e-13 * s0) << "t " << t[i] << " to KS " << m.to[0];
       EXPECT_NEAR(std::exp(y[i]), Sw[i], 1e-13 * s0) << "t " << t[i];
     }
+    EXPECT_EQ(S[0], s0);
+  }
+}
+
+namespace {
+
+// The growth laws' S(t) by bisection in long double on v = ln(S0/S), this test's own:
+// (1 + Q) ln(XB/X0) + Q v = Umax t (VARSO) or ln(XB/X0) + KC YLD v = Umax t (BRELKAN),
+// ln(XB/X0) = log1p(YLD S0 (1 - e^-v)/X0).
+long double growth_root(bool varso, const std::vector<double>& p, long double s0, long double x0, long double t) {
+  const long double k = p[0], yld = p[1], umax = p[2];
+  const long double q = varso ? k * yld / (x0 + yld * s0) : k * yld, a = varso ? 1 + q : 1;
+  auto f = [&](long double v) { return a * std::log1p(yld * s0 * -std::expm1(-v) / x0) + q * v - umax * t; };
+  long double lo = 0, hi = 1;
+  while (f(hi) < 0) hi *= 2;
+  for (int i = 0; i < 200; ++i) (f(0.5L * (lo + hi)) < 0 ? lo : hi) = 0.5L * (lo + hi);
+  return s0 * std::exp(-0.5L * (lo + hi));
+}
+
+}  // namespace
+
+TEST(RateLaws, GrowthLawsAreExactWhereTheYieldOrTheSubstrateUsedIsTiny) {
+  // Along the valley where YLD and Umax run to 0 together (Umax/YLD fixed) the law tends to
+  // the two-parameter law; a profile's inner fits go far along it. Also a curve's first
+  // minutes (a millionth of the substrate used) and its end (nearly all used).
+  struct Case {
+    const char* model;
+    std::vector<double> p;
+    std::vector<double> t;
+  };
+  const Case cases[] = {
+      {"varso", {2.23, 6e-10, 4e-9}, {0.07, 1, 5, 10}},   {"varso", {20, 1e-15, 7e-15}, {0.1, 2, 8, 20}},
+      {"varso", {0.5, 1e-13, 3e-12}, {0.5, 1, 2, 3}},     {"varso", {20, 0.5, 0.4}, {1e-7, 0.5, 10, 40}},
+      {"brelkan", {2, 1e-14, 7e-14}, {0.1, 2, 8, 20}},    {"brelkan", {0.3, 0.5, 0.4}, {1e-7, 0.5, 10, 40}},
+      {"varso", {1e-12, 1e-15, 7e-15}, {0.1, 1, 1.4, 2}},  // little saturation: used up by 1.45 h
+  };
+  const double s0 = 100, x0 = 10;
+  for (const Case& k : cases) {
+    const ka::ModelInfo& model = *ka::find_model(k.model);
+    const bool varso = model.id == ka::LawId::varso;
+    const std::vector<double> S = ka::concentrations(model, k.p, s0, x0, k.t);
+    std::vector<double> dS(k.t.size() * ka::MAX_NP), S2(k.t.size());
+    ka::evaluate_curve(model, k.p.data(), s0, x0, k.t, {}, S2.data(), dS.data());
+    for (std::size_t i = 0; i < k.t.size(); ++i) {
+      const long double ref = growth_root(varso, k.p, s0, x0, k.t[i]);
+      const std::string where =
+          std::string(k.model) + " YLD " + std::to_string(k.p[1]) + " t " + std::to_string(k.t[i]);
+      EXPECT_NEAR(S[i], static_cast<double>(ref), 1e-13 * s0) << where;
+      EXPECT_EQ(S2[i], S[i]) << where;
+      // d S/d ln p_j by central differences of the test's own root.
+      for (int j = 0; j < 3; ++j) {
+        std::vector<double> up = k.p, down = k.p;
+        up[j] *= std::exp(1e-6);
+        down[j] *= std::exp(-1e-6);
+        const double fd = static_cast<double>((growth_root(varso, up, s0, x0, k.t[i]) -
+                                               growth_root(varso, down, s0, x0, k.t[i])) / 2e-6L);
+        EXPECT_NEAR(dS[i * ka::MAX_NP + j] * k.p[j], fd, 1e-7 * s0) << where << " p" << j;
+      }
+    }
+  }
+}
+
+TEST(RateLaws, GrowthRootsFromTheLastEvaluationAreTheColdRoots) {
+  // As for SOLKAR: from the last evaluation's roots, near or far, the cold search's roots;
+  // a curve used up at the last evaluation (nothing to start from) is solved again.
+  const std::vector<double> t{0, 0.5, 3, 8, 15, 40, 90};
+  const double s0 = 100, x0 = 10;
+  struct Move {
+    const char* model;
+    std::vector<double> from, to;
+  };
+  const Move moves[] = {{"varso", {30, 0.5, 0.3}, {30.0001, 0.500002, 0.3000001}},
+                        {"varso", {30, 0.5, 0.3}, {3, 1e-12, 2e-12}},
+                        {"varso", {3, 1e-12, 2e-12}, {30, 0.5, 0.3}},
+                        {"varso", {1e-3, 2, 5}, {30, 0.5, 0.1}},
+                        {"brelkan", {0.3, 0.5, 0.3}, {0.30001, 0.50001, 0.300001}},
+                        {"brelkan", {0.3, 0.5, 0.3}, {30, 0.01, 0.02}}};
+  for (const Move& m : moves) {
+    const ka::ModelInfo& model = *ka::find_model(m.model);
+    std::vector<double> y(t.size()), Sw(t.size()), S(t.size()), cold(t.size()), dS(t.size() * ka::MAX_NP);
+    ka::Warm warm{y.data(), Sw.data(), false};
+    ka::evaluate_curve(model, m.from.data(), s0, x0, t, {}, S.data(), nullptr, &warm);
+    ASSERT_TRUE(warm.valid);
+    ka::evaluate_curve(model, m.to.data(), s0, x0, t, {}, S.data(), dS.data(), &warm);
+    ka::evaluate_curve(model, m.to.data(), s0, x0, t, {}, cold.data(), nullptr);
+    for (std::size_t i = 0; i < t.size(); ++i)
+      EXPECT_NEAR(S[i], cold[i], 1e-13 * s0) << m.model << " t " << t[i] << " to " << m.to[0];
     EXPECT_EQ(S[0], s0);
   }
 }

@@ -328,5 +328,68 @@ TEST(GrowthOptimum, ProfileEndsLieWhereAnIndependentProfileCrossesItsThreshold) 
   EXPECT_GT(ends, 100);
 }
 
+TEST(GrowthOptimum, ProfileEndsWhereTheInnerFitsRunToTinyYields) {
+  // A curve of the companion benchmark's (KS 20.9, YLD 0.058, Umax 0.40 at the optimum)
+  // whose profile of KS, lowered, runs along the valley where YLD and Umax fall together to
+  // 1E-10 and below. There the programs' form of the law, ln of XB/X0, rounds by up to
+  // 1.7 mg/L and showed the inner fits minima that are not there: KS's lower end came out
+  // at 1.26 mg/L (batch; 0.70 from fit) where the profile lies 10 to 16 above the threshold.
+  ScratchDir dir;
+  const std::string text =
+      "# time-unit = h\n# s0 = 100.0\n# x0 = 10.0\ntime,S\n"
+    "0.0669698515779961,95.9890288442328\n"
+    "0.1339397031559922,93.90130462161346\n"
+    "0.20090955473398833,89.28570837616827\n"
+    "0.2678794063119844,84.30936239271502\n"
+    "0.3348492578899806,79.82774599818457\n"
+    "0.40181910946797667,76.84547154426188\n"
+    "0.4687889610459728,72.2736483421617\n"
+    "0.5357588126239688,66.46583403553518\n"
+    "0.602728664201965,65.54036328582215\n"
+    "0.6696985157799612,60.40766281075426\n"
+    "0.7366683673579573,56.44689580771825\n"
+    "0.8036382189359533,48.841904905827185\n"
+    "0.8706080705139495,47.42510318230104\n"
+    "0.9375779220919456,42.34993398830719\n"
+    "1.0045477736699417,40.63434037130241\n"
+    "1.0715176252479377,32.08628159174687\n"
+    "1.1384874768259339,29.248794089516803\n"
+    "1.20545732840393,33.65979701388225\n"
+    "1.272427179981926,24.521212649131535\n"
+    "1.3393970315599224,20.90807834102354\n"
+    "1.4063668831379184,16.716166242803382\n"
+    "1.4733367347159145,11.088291342265745\n"
+    "1.5403065862939105,11.428595350895314\n"
+    "1.6072764378719067,10.86143767184284\n";
+  dir.write("c0410.csv", text);
+  Data d;
+  for (std::size_t at = text.find("time,S\n") + 7; at < text.size(); at = text.find('\n', at) + 1) {
+    d.t.push_back(std::stod(text.substr(at)));
+    d.c.push_back(std::stod(text.substr(text.find(',', at) + 1)));
+  }
+  const FrontEnds r = fit_both(dir.file("c0410.csv"), true);
+  ASSERT_EQ(r.batch.parameters.size(), 3u) << r.batch.message;
+  Theta optimum{};
+  for (int j = 0; j < 3; ++j) optimum[j] = std::log(r.batch.parameters[j].value);
+  // Restarts along the valley as well, Umax/YLD held near the optimum's.
+  std::vector<Theta> valley;
+  for (double ly = -30; ly <= 0; ly += 2) valley.push_back({0, ly, ly + optimum[2] - optimum[1]});
+  const double F = boost::math::quantile(boost::math::fisher_f_distribution<double>(1, 21), 0.95);
+  const double threshold = r.batch.rss * (1 + F / 21);
+  const analysis::ParameterResult& ks = r.batch.parameters[0];
+  ASSERT_TRUE(ks.profile.lower && ks.profile.upper);
+  constexpr double D = 2e-3;
+  for (const auto& [end, outward] : {std::pair{*ks.profile.lower, -1.0}, std::pair{*ks.profile.upper, 1.0}}) {
+    for (const double side : {-1.0, 1.0}) {
+      Theta th = optimum;
+      th[0] = std::log(end) + side * outward * D;
+      const double rss = best_of_grid(d, th, {false, true, true}, valley);
+      EXPECT_EQ(rss < threshold, side < 0) << "KS end " << end << (side < 0 ? " inside" : " outside") << ": profile "
+                                           << rss << ", threshold " << threshold;
+    }
+  }
+  EXPECT_NEAR(*ks.profile.lower, 2.23, 0.01);
+}
+
 }  // namespace
 }  // namespace kin::test

@@ -10,9 +10,10 @@
 
 namespace kin::analysis {
 
-// The roots of one curve's last evaluation, kept by the caller (y[i] = ln S[i]): the
-// starts of the next evaluation's searches, close to its roots when the parameters moved
-// little. valid is false before the first evaluation.
+// The roots of one curve's last evaluation, kept by the caller: the starts of the next
+// evaluation's searches, close to its roots when the parameters moved little. What y and
+// S hold is the law's: y[i] = ln S[i] and S[i] for SOLKAR (and the laws built on it),
+// ln(S0/S) and (S0 - S)/S0 for the growth laws. valid is false before the first evaluation.
 struct Warm {
   double* y = nullptr;
   double* S = nullptr;
@@ -72,5 +73,15 @@ void evaluate_law(const double* p, double s0, double second, std::span<const dou
 template <>
 void evaluate_law<Solkar>(const double* p, double s0, double second, std::span<const double> t,
                           std::span<const double> c, double* S, double* dS, Warm* warm);
+
+// VARSO and BRELKAN: Newton-Halley steps in ln(S0/S) from the last evaluation's roots, on
+// the law written with log1p and expm1 so that S is exact where the yield or the substrate
+// used is tiny (growth_eval.cpp).
+template <>
+void evaluate_law<Varso>(const double* p, double s0, double second, std::span<const double> t,
+                         std::span<const double> c, double* S, double* dS, Warm* warm);
+template <>
+void evaluate_law<Brelkan>(const double* p, double s0, double second, std::span<const double> t,
+                           std::span<const double> c, double* S, double* dS, Warm* warm);
 
 }  // namespace kin::analysis

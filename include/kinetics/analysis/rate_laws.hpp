@@ -88,7 +88,8 @@ inline Vector as_vector(const double* x, int np) {
   return X;
 }
 
-// QUERVAL, FADRIEL, PIVRAXEN and the growth laws: Newton on the programs' own FY.
+// QUERVAL, FADRIEL and PIVRAXEN: Newton on the programs' own FY; the growth laws' search
+// where a parameter is negative (growth_eval.cpp solves them otherwise).
 template <class M>
 struct NewtonLaw {
   typename M::Coef c;
@@ -146,9 +147,13 @@ struct Law<Varso> : NewtonLaw<Varso> {
   double ks, yld, x0;
   Law(const double* x, double s0_, double second)
       : NewtonLaw(x, s0_, second), ks(x[0]), yld(x[1]), x0(second) {}
+  // G with ln(XB/X0) as log1p: exact where the yield or the substrate used is tiny.
+  double F(double S, double t) const {
+    return c.COEFA * std::log1p(yld * (s0 - S) / x0) + c.COEFB * std::log(s0 / S) - c.Umax * t;
+  }
   void dFdp(double S, double t, std::array<double, MAX_NP>& d) const {
     const double den = x0 + yld * s0, XB = x0 + yld * (s0 - S);
-    const double logs = std::log(XB / x0) + std::log(s0 / S);
+    const double logs = std::log1p(yld * (s0 - S) / x0) + std::log(s0 / S);
     d[0] = yld / den * logs;
     d[1] = c.COEFA * (s0 - S) / XB + ks * x0 / (den * den) * logs;
     d[2] = -t;
@@ -161,6 +166,9 @@ struct Law<Brelkan> : NewtonLaw<Brelkan> {
   double kc, yld, x0;
   Law(const double* x, double s0_, double second)
       : NewtonLaw(x, s0_, second), kc(x[0]), yld(x[1]), x0(second) {}
+  double F(double S, double t) const {
+    return std::log1p(yld * (s0 - S) / x0) + c.COEFB * std::log(s0 / S) - c.Umax * t;
+  }
   void dFdp(double S, double t, std::array<double, MAX_NP>& d) const {
     const double L = std::log(s0 / S);
     d[0] = yld * L;
