@@ -1,6 +1,7 @@
 #include "input/csv_cells.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -11,33 +12,40 @@
 namespace kin::cli {
 namespace {
 
-// Digits only, at least one: a field of a clock time.
+// Digits only, at least one: a field of a clock time. Nine digits at most, so the value
+// is a whole number a double holds exactly.
 std::optional<double> whole_field(std::string_view text) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::stod(std::string(text));
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return static_cast<double>(value);
 }
 
 }  // namespace
 
 bool is_missing_marker(std::string_view cell) {
-  const std::string c = lower_case(trim_view(cell));
-  return c == "na" || c == "n/a" || c == "#n/a";
+  const std::string_view c = trim_view(cell);
+  return same_any_case(c, "na") || same_any_case(c, "n/a") || same_any_case(c, "#n/a");
 }
 
 std::optional<double> clock_seconds(std::string_view cell) {
   cell = trim_view(cell);
-  std::vector<std::string_view> fields;
-  size_t pos = 0;
+  // Two or three fields: a number without a colon is no clock time, at no cost.
+  std::array<std::string_view, 3> fields;
+  size_t count = 0, pos = 0;
   while (true) {
     const size_t colon = cell.find(':', pos);
-    fields.push_back(cell.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
+    if (colon == std::string_view::npos && count == 0) return std::nullopt;
+    if (count == fields.size()) return std::nullopt;
+    fields[count++] = cell.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
     if (colon == std::string_view::npos) break;
     pos = colon + 1;
   }
-  if (fields.size() < 2 || fields.size() > 3) return std::nullopt;
   // The last field: seconds below 60, with a fraction where the reader writes one.
-  const std::string_view last = fields.back();
+  const std::string_view last = fields[count - 1];
   const size_t dot = last.find('.');
   std::optional<double> seconds = whole_field(last.substr(0, dot));
   if (!seconds || last.substr(0, dot).size() != 2 || *seconds >= 60) return std::nullopt;
@@ -48,7 +56,7 @@ std::optional<double> clock_seconds(std::string_view cell) {
   }
   double total = *seconds;
   double scale = 60;
-  for (size_t i = fields.size() - 1; i-- > 0;) {
+  for (size_t i = count - 1; i-- > 0;) {
     std::optional<double> v = whole_field(fields[i]);
     // Minutes below 60 where hours stand before them.
     if (!v || (i > 0 && (fields[i].size() != 2 || *v >= 60))) return std::nullopt;
@@ -69,7 +77,7 @@ double seconds_in(double seconds, TimeUnit unit) {
 }
 
 std::optional<double> cell_number(std::string_view cell, const CellRules& rules) {
-  if (!rules.decimal_comma) return read_number(cell);
+  if (!rules.decimal_comma || cell.find(',') == std::string_view::npos) return read_number(cell);
   std::string text(cell);
   std::replace(text.begin(), text.end(), ',', '.');
   return read_number(text);

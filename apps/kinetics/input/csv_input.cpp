@@ -97,8 +97,8 @@ bool clock_column(const CsvTable& table, const Column& time, const std::string& 
   for (const CsvRow& r : table.rows) {
     std::string_view cell = cell_of(r, time.index);
     if (cell.empty()) continue;
-    if (clock_seconds(cell) && !clock) clock = &r;
-    if (!clock_seconds(cell) && !plain) plain = &r;
+    const CsvRow*& first = clock_seconds(cell) ? clock : plain;
+    if (!first) first = &r;
   }
   if (!clock) return false;
   if (plain)
@@ -281,6 +281,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     raw.model = settings.model;
     raw.start = settings.start;
     raw.weighting = settings.weighting;
+    raw.rows.reserve(table.rows.size());
     for (const CsvRow& row : table.rows) {
       const bool has_time = !cell_of(row, time.index).empty();
       const bool has_conc = !cell_of(row, columns[k].index).empty();

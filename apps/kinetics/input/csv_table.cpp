@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,7 +14,6 @@
 #include <cstring>
 
 #include "input/csv_cells.hpp"
-#include "output/message_text.hpp"
 #include "input/input_rules.hpp"
 #include "output/message_text.hpp"
 
@@ -37,7 +35,7 @@ struct Fd {
 // separator; "" is a quote. A cell whose quotes are undone is kept in `unquoted`, every
 // other cell is a view of the line.
 void split(std::string_view line, char separator, std::vector<std::string_view>& cells,
-           std::deque<std::string>& unquoted) {
+           std::forward_list<std::string>& unquoted) {
   size_t i = 0;
   const bool blanks = separator == ' ';
   if (blanks) line = trim(line);
@@ -63,7 +61,7 @@ void split(std::string_view line, char separator, std::vector<std::string_view>&
       size_t end = i;
       while (i < line.size() && !ends_cell(line[i])) ++i;
       cell += trim(line.substr(end, i - end));
-      cells.push_back(unquoted.emplace_back(std::move(cell)));
+      cells.push_back(unquoted.emplace_front(std::move(cell)));
     } else {
       i = start;
       while (i < line.size() && !ends_cell(line[i])) ++i;
@@ -211,6 +209,11 @@ CsvTable parse_csv(std::string text, const std::string& path, const CellRules& r
   // Each row's cells as (first, count) in cell_store until the store stops growing.
   std::vector<std::pair<size_t, size_t>> spans;
   std::vector<std::string_view>& store = table.cell_store;
+  // A line a row, two cells a row as a curve has them: the vectors grow once at most.
+  const size_t lines = 1 + static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n'));
+  spans.reserve(lines);
+  table.rows.reserve(lines);
+  store.reserve(2 * lines);
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view raw = rest.substr(0, end);

@@ -5,7 +5,7 @@
 // without a string or a vector per row.
 
 #include <cstddef>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <map>
 #include <optional>
@@ -56,7 +56,7 @@ struct CsvTable {
   // and the cells whose quotes had to be undone.
   std::unique_ptr<const std::string> text;
   std::vector<std::string_view> cell_store;
-  std::deque<std::string> unquoted;
+  std::forward_list<std::string> unquoted;  // nothing allocated where no cell is quoted
 };
 
 // The whole text of a file (at most MAX_FILE bytes; a directory, a missing file, a

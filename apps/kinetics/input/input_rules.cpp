@@ -1,7 +1,6 @@
 #include "input/input_rules.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -50,9 +49,14 @@ void apply_model(LoadedCurve& loaded, const RawCurve& raw, const analysis::Model
 
 }  // namespace
 
+namespace {
+// The C locale's white space, tested as ASCII: no locale call per character.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
 std::string_view trim_view(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -125,17 +129,20 @@ LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
   check_substrate(raw, *raw.s0, path);
 
   LoadedCurve loaded;
-  loaded.curve.label = raw.label;
+  loaded.curve.label = std::move(raw.label);
   loaded.curve.s0 = *raw.s0;
-  loaded.s0_source = raw.s0_source;
+  loaded.s0_source = std::move(raw.s0_source);
   loaded.time_unit = *raw.unit;
   loaded.programs_file = raw.programs_file;
-  loaded.conc_unit = raw.conc_unit;
-  loaded.left_out = raw.left_out;
+  loaded.conc_unit = std::move(raw.conc_unit);
+  loaded.left_out = std::move(raw.left_out);
   loaded.weighting = raw.weighting;
   loaded.x0 = raw.x0;
   loaded.ci = raw.ci;
   const double factor = hours_per(*raw.unit);
+  const size_t n = raw.rows.size();
+  for (std::vector<double>* v : {&loaded.times, &loaded.concentrations, &loaded.curve.t, &loaded.curve.c}) v->reserve(n);
+  loaded.lines.reserve(n);
   for (const Observation& o : raw.rows) {
     loaded.times.push_back(o.t);
     loaded.concentrations.push_back(o.c);

@@ -1,15 +1,15 @@
 #pragma once
 // Names and letters read without regard to case: program and file names, model names,
-// units and answers. ASCII only, as the data files and the command's words are.
+// units and answers. ASCII only, as the data files and the command's words are: a plain
+// test, whatever locale a host process (Python, say) has set.
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 
 namespace kin {
 
-inline char lower_letter(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+inline char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string lower_case(std::string_view text) {
   std::string out(text);
