@@ -41,6 +41,18 @@ TEST(BatchTable, HeaderRowsAndErrorRowsHaveTheirCellsInPlace) {
             "notes.txt,,solkar,,failed,,,,,,,,,,,,,,\"notes.txt: no \"\"numbers\"\"\"");
 }
 
+// A text cell is marked for spreadsheets, then quoted for CSV; an error's line ends are
+// blanks before it is judged, so one that begins with a CR is not marked.
+TEST(BatchTable, TextCellsAreMarkedThenQuoted) {
+  const ModelInfo& solkar = *find_model("solkar");
+  EXPECT_EQ(cli::error_row({"=HYPERLINK(\"x\"),1.csv", "-A1"}, solkar, "\rline one\nline two"),
+            "\"'=HYPERLINK(\"\"x\"\"),1.csv\",'-A1,solkar,,failed,,,,,,,,,,,,,, line one line two");
+  EXPECT_EQ(cli::error_row({"'quoted.csv", "@B2"}, solkar, "+1, then \"more\"", 12, true),
+            "''quoted.csv,'@B2,solkar,12,failed,,,,,,,,,,,,,,\"'+1, then \"\"more\"\"\",,,");
+  EXPECT_EQ(cli::interrupted_row({"\tw.csv", ""}, solkar),
+            "'\tw.csv,,solkar,,interrupted,,,,,,,,,,,,,,not fitted: the batch was interrupted");
+}
+
 TEST(BatchTable, RecordsParseBackToTheirCells) {
   std::vector<std::string> cells;
   ASSERT_TRUE(cli::parse_csv_record("\"a,b\",,\"say \"\"hi\"\"\",x", cells));

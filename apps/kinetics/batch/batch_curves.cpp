@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <span>
 
 #include "batch/batch_run.hpp"
 #include "input/data_file_content.hpp"
@@ -69,18 +70,22 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
     return out;
   }
   const int n = static_cast<int>(curve.loaded->curve.t.size());
-  out.units = units_of(settings.fit, {*curve.loaded}, {curve.source.file});
+  out.units = units_of(settings.fit, std::span(&*curve.loaded, 1), std::span(&curve.source.file, 1));
   try {
-    Assembly a = assemble(settings.fit, {*curve.loaded}, {curve.source.file}, &model);
+    Assembly a = assemble_curve(settings.fit, *curve.loaded, curve.source.file, model);
     a.options.profiles = settings.profiles;
     // The summary has no column for the programs' own simplex result, and without it as
     // one more start the optimum is the same to the last digits (RSS within 1E-13) at a
     // sixth of the cost.
     a.options.programs_result = false;
     analysis::Result result = analysis::analyse(a.problem, a.options);
-    out.row = result_row(curve.source, model, result_in(result, model, a.units), settings.diagnostics);
     out.failed = result.termination != analysis::Termination::converged;
-    if (settings.keep_result) out.result = std::move(result);
+    if (settings.keep_result) {
+      out.row = result_row(curve.source, model, result_in(result, model, a.units), settings.diagnostics);
+      out.result = std::move(result);
+    } else {
+      out.row = result_row(curve.source, model, result_in(std::move(result), model, a.units), settings.diagnostics);
+    }
   } catch (const std::exception& e) {
     out.row = error_row(curve.source, model, e.what(), n, settings.diagnostics);
     out.failed = true;

@@ -11,49 +11,81 @@
 namespace kin::cli {
 namespace {
 
+// A row is written into one string, cell after cell, without a string per cell.
+using Out = std::back_insert_iterator<std::string>;
+
 // Shortest text that reads back as the same double; a value that is not finite is no
 // result and stays an empty cell.
-std::string number(double v) { return std::isfinite(v) ? fmt::format("{}", v) : std::string(); }
-std::string number(const std::optional<double>& v) { return v ? number(*v) : std::string(); }
+void put_number(std::string& row, double v) {
+  if (std::isfinite(v)) fmt::format_to(Out(row), "{}", v);
+}
+void put_number(std::string& row, const std::optional<double>& v) {
+  if (v) put_number(row, *v);
+}
 
 // Four significant digits, as a person reads a combination.
-std::string short_number(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? fmt::format("{:.4g}", *v) : std::string();
+void put_short_number(std::string& row, const std::optional<double>& v) {
+  if (v && std::isfinite(*v)) fmt::format_to(Out(row), "{:.4g}", *v);
 }
 
 std::string combinations_cell(const std::vector<analysis::Combination>& combinations) {
   std::string text;
   for (const analysis::Combination& c : combinations) {
     if (!text.empty()) text += ';';
-    text += fmt::format("{}={}[{},{}]", c.expression, short_number(c.value), short_number(c.interval.lower),
-                        short_number(c.interval.upper));
+    text += c.expression;
+    text += '=';
+    put_short_number(text, c.value);
+    text += '[';
+    put_short_number(text, c.interval.lower);
+    text += ',';
+    put_short_number(text, c.interval.upper);
+    text += ']';
   }
   return text;
 }
 
-// An error message on one line, so a row is always one record.
-std::string one_line(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch == '\n' || ch == '\r') ch = ' ';
-  return out;
+// One CSV cell appended: quoted when it holds a comma, a quote or a line end (quotes
+// doubled), with `mark` (a spreadsheet's apostrophe) in front where it is not 0.
+void put_cell(std::string& row, std::string_view text, char mark = 0) {
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) row += '"';
+  if (mark) row += mark;
+  if (!quoted) {
+    row += text;
+    return;
+  }
+  for (char ch : text) {
+    if (ch == '"') row += '"';
+    row += ch;
+  }
+  row += '"';
 }
 
-void append(std::string& row, std::string_view cell) {
+// A cell of text from outside (a file name, a column name, an error), as
+// spreadsheet_text() shows it. `one_line`: line ends become blanks first, so that an
+// error message keeps its row one record.
+void put_text(std::string& row, std::string_view text, bool one_line = false) {
+  if (one_line && text.find_first_of("\r\n") != std::string_view::npos) {
+    std::string flat(text);
+    for (char& ch : flat)
+      if (ch == '\n' || ch == '\r') ch = ' ';
+    return put_text(row, flat);
+  }
+  put_cell(row, text, spreadsheet_marked(text) ? SPREADSHEET_MARK : 0);
+}
+
+void row_start(std::string& row, const RowSource& source, const analysis::ModelInfo& model, int n,
+               std::string_view termination) {
+  row.reserve(256);
+  put_text(row, source.file);
   row += ',';
-  row += csv_cell(cell);
-}
-
-// A cell of text from outside: a file name, a column name, an error.
-void append_text(std::string& row, std::string_view text) { append(row, spreadsheet_text(text)); }
-
-std::string row_start(const RowSource& source, const analysis::ModelInfo& model, int n, std::string_view termination) {
-  std::string row = csv_cell(spreadsheet_text(source.file));
-  append_text(row, source.column);
-  append(row, model.name);
-  append(row, n >= 0 ? std::to_string(n) : std::string());
-  append(row, termination);
-  return row;
+  put_text(row, source.column);
+  row += ',';
+  put_cell(row, model.name);
+  row += ',';
+  if (n >= 0) fmt::format_to(Out(row), "{}", n);
+  row += ',';
+  put_cell(row, termination);
 }
 
 }  // namespace
@@ -69,7 +101,8 @@ std::string batch_header(const analysis::ModelInfo& model, bool diagnostics) {
 
 std::string result_row(const RowSource& source, const analysis::ModelInfo& model, const analysis::Result& result,
                        bool diagnostics) {
-  std::string row = row_start(source, model, result.n, analysis::to_string(result.termination));
+  std::string row;
+  row_start(row, source, model, result.n, analysis::to_string(result.termination));
   for (const std::string& name : model.parameters) {
     const analysis::ParameterResult* p = nullptr;
     for (const analysis::ParameterResult& q : result.parameters)
@@ -80,58 +113,70 @@ std::string result_row(const RowSource& source, const analysis::ModelInfo& model
     }
     // An estimate that ran off leaves its cell empty; the verdict says why.
     const bool at_limit = p->limit != analysis::Limit::none;
-    append(row, at_limit ? std::string() : number(p->value));
-    append(row, number(p->se));
-    append(row, number(p->profile.lower));
-    append(row, number(p->profile.upper));
-    append(row, at_limit ? fmt::format("{} ({} -> {}: {})", analysis::to_string(p->verdict), name,
-                                       p->limit == analysis::Limit::infinity ? "infinity" : "0", p->limiting)
-                         : std::string(analysis::to_string(p->verdict)));
+    row += ',';
+    if (!at_limit) put_number(row, p->value);
+    row += ',';
+    put_number(row, p->se);
+    row += ',';
+    put_number(row, p->profile.lower);
+    row += ',';
+    put_number(row, p->profile.upper);
+    row += ',';
+    if (at_limit)
+      put_cell(row, fmt::format("{} ({} -> {}: {})", analysis::to_string(p->verdict), name,
+                                p->limit == analysis::Limit::infinity ? "infinity" : "0", p->limiting));
+    else
+      put_cell(row, analysis::to_string(p->verdict));
   }
-  append(row, number(result.rss));
-  append(row, number(result.aicc));
-  append_text(row, combinations_cell(result.combinations));
-  std::string error;
+  row += ',';
+  put_number(row, result.rss);
+  row += ',';
+  put_number(row, result.aicc);
+  row += ',';
+  if (!result.combinations.empty()) put_text(row, combinations_cell(result.combinations));
   // Held values are no fit, and the row says so.
   const bool held = !result.parameters.empty() &&
                     std::all_of(result.parameters.begin(), result.parameters.end(), [](const auto& p) { return p.fixed; });
+  row += ',';
   if (result.termination != analysis::Termination::converged || held)
-    error = result.message.empty() ? std::string(analysis::to_string(result.termination)) : result.message;
-  append_text(row, one_line(error));
+    put_text(row, result.message.empty() ? analysis::to_string(result.termination) : std::string_view(result.message),
+             true);
   if (diagnostics) {
     const analysis::CurveResult* c = result.curves.size() == 1 ? &result.curves.front() : nullptr;
-    append(row, c && c->positive + c->negative > 0 ? std::to_string(c->runs) : "");
-    append(row, c ? number(c->runs_p) : "");
-    append(row, c ? number(c->autocorrelation) : "");
+    row += ',';
+    if (c && c->positive + c->negative > 0) fmt::format_to(Out(row), "{}", c->runs);
+    row += ',';
+    if (c) put_number(row, c->runs_p);
+    row += ',';
+    if (c) put_number(row, c->autocorrelation);
   }
   return row;
 }
 
 std::string error_row(const RowSource& source, const analysis::ModelInfo& model, std::string_view error, int n,
                       bool diagnostics) {
-  std::string row = row_start(source, model, n, analysis::to_string(analysis::Termination::failed));
-  row += std::string(5 * model.parameters.size() + 3, ',');  // parameters, rss, aicc, combinations
-  append_text(row, one_line(error));
+  std::string row;
+  row_start(row, source, model, n, analysis::to_string(analysis::Termination::failed));
+  row.append(5 * model.parameters.size() + 3, ',');  // parameters, rss, aicc, combinations
+  row += ',';
+  put_text(row, error, true);
   if (diagnostics) row += ",,,";
   return row;
 }
 
 std::string interrupted_row(const RowSource& source, const analysis::ModelInfo& model, bool diagnostics) {
-  std::string row = row_start(source, model, -1, INTERRUPTED);
-  row += std::string(5 * model.parameters.size() + 3, ',');
-  append(row, "not fitted: the batch was interrupted");
+  std::string row;
+  row_start(row, source, model, -1, INTERRUPTED);
+  row.append(5 * model.parameters.size() + 3, ',');
+  row += ',';
+  put_cell(row, "not fitted: the batch was interrupted");
   if (diagnostics) row += ",,,";
   return row;
 }
 
 std::string csv_cell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (char ch : text) {
-    if (ch == '"') out += '"';
-    out += ch;
-  }
-  out += '"';
+  std::string out;
+  put_cell(out, text);
   return out;
 }
 

@@ -2,9 +2,12 @@
 
 namespace kin::cli {
 
+bool spreadsheet_marked(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+}
+
 std::string spreadsheet_text(std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos)
-    return "'" + std::string(text);
+  if (spreadsheet_marked(text)) return SPREADSHEET_MARK + std::string(text);
   return std::string(text);
 }
 

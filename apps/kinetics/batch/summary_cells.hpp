@@ -14,6 +14,9 @@ namespace kin::cli {
 // apostrophe in front, which spreadsheets hide and take as "this is text". Numbers are
 // never written through here, so "-1.5" stays a number.
 std::string spreadsheet_text(std::string_view text);
+// Whether spreadsheet_text() puts the mark in front of `text`.
+bool spreadsheet_marked(std::string_view text);
+inline constexpr char SPREADSHEET_MARK = '\'';
 // The text again: a leading apostrophe removed.
 std::string from_spreadsheet_text(std::string_view cell);
 

@@ -79,14 +79,19 @@ BatchOutcome summary_of(const std::vector<BatchCurve>& curves, const std::vector
                         const analysis::ModelInfo& model, const BatchArgs& a) {
   BatchOutcome out;
   out.table = batch_header(model, a.diagnostics) + "\n";
+  size_t size = out.table.size();
+  for (const std::optional<FittedCurve>& f : fitted) size += f ? f->row.size() + 1 : 0;
+  out.table.reserve(size);
   for (size_t i = 0; i < fitted.size(); ++i) {
     const std::optional<FittedCurve>& f = fitted[i];
     if (!f) {
-      out.table += interrupted_row(curves[i].source, model, a.diagnostics) + "\n";
+      out.table += interrupted_row(curves[i].source, model, a.diagnostics);
+      out.table += '\n';
       out.files_left.insert(curves[i].source.file);
       continue;
     }
-    out.table += f->row + "\n";
+    out.table += f->row;
+    out.table += '\n';
     ++out.done;
     if (f->failed) ++out.failed;
   }

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
+#include <span>
 
 namespace kin::cli {
 namespace {
@@ -24,8 +24,8 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-const analysis::ModelInfo& model_of_curves(const FitArgs& args, const std::vector<LoadedCurve>& curves,
-                                           const std::vector<std::string>& files) {
+const analysis::ModelInfo& model_of_curves(const FitArgs& args, std::span<const LoadedCurve> curves,
+                                           std::span<const std::string> files) {
   if (!args.input.model.empty() && !analysis::find_model(args.input.model)) {
     throw InputError("--model", 0, 0,
                      fmt::format("no model \"{}\" (kinetics models lists them)", args.input.model));
@@ -45,8 +45,8 @@ const analysis::ModelInfo& model_of_curves(const FitArgs& args, const std::vecto
   return *model;
 }
 
-analysis::Weighting weighting_of(const FitArgs& args, const std::vector<LoadedCurve>& curves,
-                                 const std::vector<std::string>& files) {
+analysis::Weighting weighting_of(const FitArgs& args, std::span<const LoadedCurve> curves,
+                                 std::span<const std::string> files) {
   if (!args.weight.empty()) return same_any_case(args.weight, "bisquare") ? analysis::Weighting::bisquare : analysis::Weighting::none;
   std::optional<analysis::Weighting> stated;
   size_t first = 0;
@@ -72,7 +72,7 @@ int free_parameters(const analysis::Problem& problem) {
   return p;
 }
 
-void check_enough_observations(const analysis::Problem& problem, const std::vector<std::string>& files) {
+void check_enough_observations(const analysis::Problem& problem, std::span<const std::string> files) {
   int n = 0;
   for (const analysis::Curve& curve : problem.curves) n += static_cast<int>(curve.t.size());
   int p = free_parameters(problem);
@@ -150,15 +150,12 @@ std::vector<bool> parse_share(const std::string& text, const analysis::ModelInfo
   return shared;
 }
 
-Assembly assemble(const FitArgs& args, std::vector<LoadedCurve> curves, std::vector<std::string> files,
-                  const analysis::ModelInfo* model) {
-  if (curves.empty()) throw InputError(files.empty() ? "kinetics" : files.front(), 0, 0, "no curve to fit");
-  const analysis::ModelInfo& chosen = model ? *model : model_of_curves(args, curves, files);
-  for (size_t i = 0; i < curves.size(); ++i) {
-    if (curves[i].model != &chosen) adapt_curve(curves[i], chosen, files[i]);
-  }
+namespace {
 
-  Assembly a;
+// The problem of curves read for `chosen` (adapted to it where they were not), their
+// files beside them; the curves themselves are left to the caller.
+void fill_problem(Assembly& a, const FitArgs& args, std::span<const LoadedCurve> curves,
+                  std::span<const std::string> files, const analysis::ModelInfo& chosen) {
   a.problem.model = &chosen;
   a.problem.weighting = weighting_of(args, curves, files);
   std::vector<bool> shared = parse_share(args.share, chosen);
@@ -178,15 +175,37 @@ Assembly assemble(const FitArgs& args, std::vector<LoadedCurve> curves, std::vec
   a.options.level = args.level;
   // The programs fit one curve; a joint fit has no programs' result to show beside it.
   a.options.programs_result = curves.size() == 1;
+  a.problem.curves.reserve(curves.size());
   for (const LoadedCurve& c : curves) a.problem.curves.push_back(c.curve);
   check_enough_observations(a.problem, files);
   a.units = units_of(args, curves, files);
+}
+
+}  // namespace
+
+Assembly assemble(const FitArgs& args, std::vector<LoadedCurve> curves, std::vector<std::string> files,
+                  const analysis::ModelInfo* model) {
+  if (curves.empty()) throw InputError(files.empty() ? "kinetics" : files.front(), 0, 0, "no curve to fit");
+  const analysis::ModelInfo& chosen = model ? *model : model_of_curves(args, curves, files);
+  for (size_t i = 0; i < curves.size(); ++i) {
+    if (curves[i].model != &chosen) adapt_curve(curves[i], chosen, files[i]);
+  }
+  Assembly a;
+  fill_problem(a, args, curves, files, chosen);
   a.curves = std::move(curves);
   a.files = std::move(files);
   return a;
 }
 
-DataUnits units_of(const FitArgs& args, const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files) {
+Assembly assemble_curve(const FitArgs& args, const LoadedCurve& curve, const std::string& file,
+                        const analysis::ModelInfo& model) {
+  if (curve.model != &model) return assemble(args, {curve}, {file}, &model);
+  Assembly a;
+  fill_problem(a, args, std::span(&curve, 1), std::span(&file, 1), model);
+  return a;
+}
+
+DataUnits units_of(const FitArgs& args, std::span<const LoadedCurve> curves, std::span<const std::string> files) {
   DataUnits units;
   if (!args.input.conc_unit.empty()) {
     units.conc = args.input.conc_unit;

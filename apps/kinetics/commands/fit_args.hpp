@@ -3,6 +3,7 @@
 // the analysis problem from them and the loaded curves: shared by fit, compare, batch and
 // plot, so each of them reads the same files into the same problem.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct Assembly {
 // The units of a fit's results: --conc-unit or the curves' own, rates per --rate-time or
 // per the curves' time unit (hours for the programs' data files, and where the curves'
 // units differ). Curves naming different concentration units are an error.
-DataUnits units_of(const FitArgs& args, const std::vector<LoadedCurve>& curves, const std::vector<std::string>& files);
+DataUnits units_of(const FitArgs& args, std::span<const LoadedCurve> curves, std::span<const std::string> files);
 
 // Reads every file (a file with several concentration columns gives several curves) and
 // assembles one problem. Throws InputError.
@@ -50,6 +51,12 @@ Assembly assemble_files(const FitArgs& args, const std::vector<std::string>& fil
 // nullptr takes the curves' model, which must be the same for all. Throws InputError.
 Assembly assemble(const FitArgs& args, std::vector<LoadedCurve> curves, std::vector<std::string> files,
                   const analysis::ModelInfo* model = nullptr);
+
+// The problem of one curve as assemble() makes it of that curve alone, the curve copied
+// only into the problem (a batch needs neither it nor its file again): `curves` and
+// `files` stay empty. Throws InputError.
+Assembly assemble_curve(const FitArgs& args, const LoadedCurve& curve, const std::string& file,
+                        const analysis::ModelInfo& model);
 
 // The per-parameter shared flags of "--share": "all", or names of the model's parameters
 // separated by commas (any case). Throws InputError naming --share.
