@@ -289,22 +289,34 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
     o.phi = w.phi();
     return o.g > near_T;
   };
+  // Where the search cannot go on, the outer point is the end only once the restarts put
+  // it above T: a solve that failed or gave no finite value is no crossing.
+  auto settled = [&]() -> Crossing {
+    if (!out_confirmed) {
+      out_confirmed = true;
+      if (!confirmed(out)) return {std::nullopt, out};
+    }
+    return {out.v, out};
+  };
+  if (!std::isfinite(out.g)) {
+    if (Crossing x = settled(); !x.end) return x;
+  }
   auto tol = [](double a, double b) { return std::fabs(a - b) < V_TOLERANCE; };
   const bool rising = in.v < out.v;
   for (int round = 0; round < REBRACKETS; ++round) {
     const double ga = in.g - T, gb = out.g - T;
-    if (!(ga <= 0) || !(gb > 0)) return {out.v, out};
+    if (!(ga <= 0) || !(gb > 0)) return settled();
     std::uintmax_t iterations = 60;
     double a = 0, b = 0;
     try {
       std::tie(a, b) = rising ? boost::math::tools::toms748_solve(g, in.v, out.v, ga, gb, tol, iterations)
                               : boost::math::tools::toms748_solve(g, out.v, in.v, gb, ga, tol, iterations);
     } catch (const std::exception&) {
-      return {out.v, out};
+      return settled();
     }
     const double outer = rising ? b : a;
     const double mid = 0.5 * (a + b);
-    if (!std::isfinite(mid)) return {out.v, out};
+    if (!std::isfinite(mid)) return settled();
     if (outer == out.v) {
       if (out_confirmed || careful) return {mid, out};
       out_confirmed = true;
@@ -325,7 +337,7 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
       if (!confirmed(out)) return {std::nullopt, out};
     }
   }
-  return {out.v, out};
+  return settled();
 }
 
 // Distances from the optimum at which to solve: just inside and just outside each

@@ -90,6 +90,19 @@ std::vector<Case> cases() {
   out.push_back({"fadriel zero order", "fadriel", {generated("fadriel", {20, 0.5, 5}, 100, 10, times(25, 15), 0.3, 1)},
                  {20, 0.5, 5}, {N, S, D},
                  {{"KM (1 + CI/KC)", {1, [](const std::vector<double>& p, double v) { return v / (1 + 10 / p[0]); }}}}});
+  // Nearly linear inhibited curves (five points to 7% conversion of S0 = 2, CI = 0.0269):
+  // the apparent VM's valley runs from zero order (KM -> 0) towards first order, and its
+  // upper end lies far out or nowhere. A failed solve there was taken for a crossing.
+  {
+    const double ci = 0.0269;
+    auto nearly_linear = [ci](unsigned seed) {
+      return generated("fadriel", {0.06, 0.05, 0.0047}, 2, ci, {5, 10, 15, 20, 30}, 3e-4, seed);
+    };
+    out.push_back({"fadriel nearly linear zero order", "fadriel", {nearly_linear(29)}, {0.06, 0.05, 0.0047}, {N, S, D}, {}});
+    out.push_back({"querval nearly linear zero order", "querval", {nearly_linear(29)}, {0.0269, 0.1448, 0.0094}, {N, N, S},
+                   {{"VM/(1 + CI/KU)", {2, [ci](const std::vector<double>& p, double v) { return v * (1 + ci / p[0]); }}}}});
+    out.push_back({"fadriel nearly linear VM open above", "fadriel", {nearly_linear(1)}, {0.06, 0.05, 0.0047}, {N, N, S}, {}});
+  }
   // One of three low-conversion wells, alone.
   out.push_back({"solkar one low-conversion well", "solkar", {generated("solkar", {150, 20}, 85, 0, times(30, 1.0), 0.1, 3)},
                  {150, 20}, {S, S}, {{"Umax/KS", {1, [](const std::vector<double>& p, double v) { return v * p[0]; }}}}});

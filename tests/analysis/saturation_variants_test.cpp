@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <random>
 
 #include "analysis/generated.hpp"
@@ -146,6 +148,24 @@ TEST(SaturationVariants, ExactCurvesGiveTheTruthBack) {
   }
 }
 
+// The value of a power product such as "Umax^2/KS" or "Umax*KP/KS" at named values.
+double product_value(const std::string& expression, const std::map<std::string, double>& at) {
+  double v = 1;
+  int sign = 1;
+  std::size_t i = 0;
+  while (i < expression.size()) {
+    const std::size_t end = expression.find_first_of("*/", i);
+    const std::string factor = expression.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    const std::size_t hat = factor.find('^');
+    const double power = hat == std::string::npos ? 1 : std::stod(factor.substr(hat + 1));
+    v *= std::pow(at.at(factor.substr(0, hat)), sign * power);
+    if (end == std::string::npos) break;
+    sign = expression[end] == '/' ? -1 : 1;
+    i = end + 1;
+  }
+  return v;
+}
+
 TEST(SaturationVariants, OneCurveCannotPartKPFromKS) {
   // On one curve the product law is the two-parameter law in K'/a and Umax/a: KS and KP
   // run off together, and the verdicts say so.
@@ -156,7 +176,22 @@ TEST(SaturationVariants, OneCurveCannotPartKPFromKS) {
   ASSERT_EQ(r.parameters.size(), 3u);
   EXPECT_NE(r.parameters[0].verdict, ka::Verdict::determined);
   EXPECT_NE(r.parameters[2].verdict, ka::Verdict::determined);
-  EXPECT_FALSE(r.combinations.empty());
+  // A point far along the same valley (found by an independent search; its RSS checked
+  // here by integrating the rate law step by step) lies under every threshold: whatever
+  // is listed as determined must hold its value too. Umax^2/KS is 8 there, where its
+  // profile once was said to end at 4.79.
+  const std::map<std::string, double> far{{"KS", 13.955465576}, {"Umax", 10.566159407}, {"KP", 24.438643854}};
+  const ka::Curve& c = pb.curves[0];
+  const std::vector<double> S = integrated(product(far.at("KS"), far.at("Umax"), far.at("KP"), c.s0), c.s0, c.t, 1e-4);
+  double rss = 0;
+  for (std::size_t i = 0; i < S.size(); ++i) rss += (c.c[i] - S[i]) * (c.c[i] - S[i]);
+  ASSERT_LT(rss, r.rss * (1 + 1e-6));
+  for (const ka::Combination& k : r.combinations) {
+    ASSERT_TRUE(k.interval.lower && k.interval.upper) << k.expression;
+    const double v = product_value(k.expression, far);
+    EXPECT_TRUE(*k.interval.lower <= v && v <= *k.interval.upper)
+        << k.expression << " = " << v << " on the valley, outside [" << *k.interval.lower << ", " << *k.interval.upper << "]";
+  }
 }
 
 // The share of noisy curves whose 95% profile interval of parameter j holds the truth.
