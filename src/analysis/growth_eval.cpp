@@ -15,7 +15,8 @@ namespace {
 // carried as log1p and expm1 of their small parts. F rises and is concave in v, so
 // Newton's method from the left of the root climbs to it without overshooting.
 struct Growth {
-  double A = 0, B = 0, b = 0, umax = 0, s0 = 0;
+  double A = 0, B = 0, b = 0, umax = 0;
+  double v_used_up = 0;  // beyond this v, S0 e^-v is below the smallest double
 };
 
 // One search's state: v, m = -expm1(-v) and L = log1p(b m), each to full precision.
@@ -23,10 +24,13 @@ struct Root {
   double v = 0, m = 0, L = 0;
 };
 
-// Beyond this v, S0 e^-v is below the smallest double: the substrate is used up.
-inline constexpr double V_USED_UP = 745.0;
-// A step below this is finished by series instead of expm1 and log1p.
-inline constexpr double SERIES_BELOW = 1e-5;
+// ln of the smallest double over S0: beyond, the substrate is used up.
+inline constexpr double LOG_SMALLEST = 745.0;
+// A step this small is the last (when the curvature allows: see step()).
+inline constexpr double LAST_STEP = 1e-5;
+// Below this, expm1 and log1p are summed by their series to rounding (the first
+// neglected term, x^7/7, is below 1E-17 of the sum).
+inline constexpr double SERIES_BELOW = 2e-3;
 inline constexpr int STEPS = 100;
 
 Root at(const Growth& g, double v) {
@@ -35,6 +39,14 @@ Root at(const Growth& g, double v) {
   r.m = -std::expm1(-v);
   r.L = std::log1p(g.b * r.m);
   return r;
+}
+
+// 1 - e^-x and ln(1 + x) for |x| < SERIES_BELOW.
+double one_minus_exp_minus(double x) {
+  return x * (1 - x * (1.0 / 2 - x * (1.0 / 6 - x * (1.0 / 24 - x * (1.0 / 120 - x * (1.0 / 720))))));
+}
+double log_one_plus(double x) {
+  return x * (1 - x * (1.0 / 2 - x * (1.0 / 3 - x * (1.0 / 4 - x * (1.0 / 5 - x * (1.0 / 6))))));
 }
 
 // One step of the search at rhs = Umax t; true when the root is reached (the error after
@@ -47,7 +59,7 @@ bool step(const Growth& g, double rhs, Root& r) {
   if (F == 0) return true;
   if (!(F1 > 0) || !std::isfinite(F1)) {
     // Flat: only where every substrate is used (e = 0) without saturation (B = 0).
-    if (F < 0) r = {V_USED_UP + std::log(g.s0), 1, std::log1p(g.b)};
+    if (F < 0) r = {g.v_used_up, 1, std::log1p(g.b)};
     return true;
   }
   // Halley's step where its correction of Newton's is moderate, else Newton's.
@@ -58,24 +70,25 @@ bool step(const Growth& g, double rhs, Root& r) {
     r = {};
     return false;
   }
-  if (vnew > V_USED_UP + std::log(g.s0)) {
+  if (vnew > g.v_used_up) {
     r = {vnew, 1, std::log1p(g.b)};
     return true;
   }
   const double dv = vnew - r.v, k = std::fabs(F2 / F1) * std::fabs(dv);
   // The error after a Halley step is of the order of (K dv)^2 dv, after Newton's K dv^2,
   // with K = F''/F' (relative in S, as v is).
-  const bool done = std::fabs(dv) < SERIES_BELOW && (halley ? k < SERIES_BELOW : k * std::fabs(dv) < 1e-16);
-  if (std::fabs(dv) >= SERIES_BELOW) {
+  const bool done = std::fabs(dv) < LAST_STEP && (halley ? k < LAST_STEP : k * std::fabs(dv) < 1e-16);
+  if (!(std::fabs(dv) < SERIES_BELOW)) {
     r = at(g, vnew);
     return done;
   }
-  // m + e (1 - e^-dv) and L + log1p(b dm/(1 + b m)) by their series, sparing expm1/log1p.
-  const double dm = e * dv * (1 - dv * (0.5 - dv * (1.0 / 6)));
+  // m + e (1 - e^-dv) and L + ln(1 + b dm/(1 + b m)) by their series: a step near the
+  // root costs no exponential or logarithm.
+  const double dm = e * one_minus_exp_minus(dv);
   const double x = g.b * dm / den;
   r.v = vnew;
   r.m += dm;
-  r.L = std::fabs(x) < SERIES_BELOW ? r.L + x * (1 - x * (0.5 - x * (1.0 / 3))) : std::log1p(g.b * r.m);
+  r.L = std::fabs(x) < SERIES_BELOW ? r.L + log_one_plus(x) : std::log1p(g.b * r.m);
   return done;
 }
 
@@ -87,7 +100,7 @@ void solve(const Growth& g, double rhs, Root& r) {
   while (g.A * std::log1p(g.b * -std::expm1(-hi)) + g.B * hi < rhs) {
     lo = hi;
     hi *= 2;
-    if (hi > V_USED_UP + std::log(g.s0)) {
+    if (hi > g.v_used_up) {
       r = {hi, 1, std::log1p(g.b)};
       return;
     }
@@ -149,7 +162,7 @@ void evaluate_growth(const double* p, double s0, double x0, std::span<const doub
   coefficients<M>(p, s0, x0, g);
   g.b = p[1] * s0 / x0;
   g.umax = p[2];
-  g.s0 = s0;
+  g.v_used_up = LOG_SMALLEST + std::log(s0);
   const bool from_warm = warm && warm->valid;
   const std::size_t n = t.size();
   Root prev;
