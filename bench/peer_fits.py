@@ -17,7 +17,8 @@ both ends of every parameter where the re-optimised profile reaches
 RSS (1 + F(level; 1, n - p)/(n - p)): trial points planned from the standard error, every
 inner fit warm-started on the line through the two points solved nearest (the first along
 the profile's tangent at the optimum), the crossing by brentq to 1E-4 in the
-log-parameter, an end open beyond 1E+04 times the estimate; for the growth law, an inner
+log-parameter, an end open where the profile stays under the threshold out to the law's
+limit judged from the data's scales (Scales below); for the growth law, an inner
 fit that ends above the threshold is repeated from the optimum's values of the others and
 the lower taken (a warm start can lose its way along the valley where KS and Umax run off
 together; without the repeat some ends were those of such fits).
@@ -33,7 +34,40 @@ from scipy import optimize, special, stats
 OPTIMUM_TOL = dict(xtol=1e-10, ftol=1e-15, gtol=1e-15)
 INNER_TOL = dict(xtol=1e-7, ftol=1e-10, gtol=1e-15)
 END_XTOL = 1e-4            # in the log-parameter
-REACH = math.log(1e4)      # an end beyond 1E+04 times the estimate is open
+REACH = math.log(1e4)      # the plain fit's linearised interval: open beyond 1E+04 times the estimate
+BEYOND = 1e4               # a profile's limit: this far beyond the data's scale
+
+
+class Scales:
+    """The data's scales, which set each parameter's limit for the profiles: a
+    concentration constant from the smallest concentration measured (S0 included, a
+    millionth of the largest at the least) over BEYOND to the largest times BEYOND; a yield
+    X0 over those (X0/(largest BEYOND) to X0 BEYOND/smallest); a growth rate from
+    1/(BEYOND last time) to BEYOND/first time; the two-parameter law's Umax the smallest
+    concentration over BEYOND times the last time to the largest times BEYOND over the
+    first time (times above 0)."""
+
+    def __init__(self, s0, second, t, c):
+        c = np.asarray(c, float)
+        t = np.asarray(t, float)
+        self.c_high = max(s0, float(np.max(c)))
+        positive = c[c > 0]
+        self.c_low = max(min(s0, float(np.min(positive))) if len(positive) else s0, 1e-6 * self.c_high)
+        later = t[t > 0]
+        self.t_first, self.t_last = (float(np.min(later)), float(np.max(later))) if len(later) else (1.0, 1.0)
+        self.second = second
+
+    def concentration(self):
+        return self.c_low / BEYOND, self.c_high * BEYOND
+
+    def yield_(self):
+        return self.second / (self.c_high * BEYOND), self.second * BEYOND / self.c_low
+
+    def growth_rate(self):
+        return 1 / (BEYOND * self.t_last), BEYOND / self.t_first
+
+    def enzyme_rate(self):
+        return self.c_low / (BEYOND * self.t_last), self.c_high * BEYOND / self.t_first
 
 
 class Saturation:
@@ -54,6 +88,10 @@ class Saturation:
         return S, J
 
     RESTARTS = False  # the profiles' inner fits need none
+
+    def limits(self):
+        sc = Scales(self.s0, 0.0, self.t, self.c)
+        return [sc.concentration(), sc.enzyme_rate()]
 
     def start(self):
         """(S0 - S)/t = Umax - KS ln(S0/S)/t, a straight line through the data."""
@@ -108,6 +146,10 @@ class Growth:
         return S, J
 
     RESTARTS = True  # KS and Umax may run off together: the profiles' inner fits need them
+
+    def limits(self):
+        sc = Scales(self.s0, self.x0, self.t, self.c)
+        return [sc.concentration(), sc.yield_(), sc.growth_rate()]
 
     def start(self):
         """For each of five yields, the law is linear in KS and Umax:
@@ -174,8 +216,13 @@ def least_squares(law, theta, fixed=None, tol=OPTIMUM_TOL):
     return res.full(r.x), float(r.fun @ r.fun), r.jac
 
 
-def profile_end(law, theta, rss, j, side, T, d, path):
-    """The value of parameter j where the profile reaches T on one side, None when open."""
+def profile_end(law, theta, rss, j, side, T, d, path, limit):
+    """The value of parameter j where the profile reaches T on one side, None when open:
+    the profile stays under T out to the limit (a log-parameter), or the estimate lies
+    beyond it."""
+    reach = side * (limit - theta[j])
+    if not (reach > 0):
+        return None
     solved = {}  # v: the optimum on the plane theta_j = v, and its RSS - T
 
     def g(v):
@@ -206,11 +253,11 @@ def profile_end(law, theta, rss, j, side, T, d, path):
     inner, h = theta[j], 0.92 * d
     plan = [0.92 * d, 1.08 * d]
     while True:
-        h = min(plan.pop(0) if plan else 2 * h, REACH)
+        h = min(plan.pop(0) if plan else 2 * h, reach)
         v = theta[j] + side * h
         if g(v) > 0:
             break
-        if h >= REACH:
+        if h >= reach:
             return None
         inner = v
     a, b = sorted((inner, v))
@@ -248,11 +295,12 @@ def analyse(name, s0, second, t, c, profiles, level=0.95):
             out["upper"].append(math.exp(theta[j] + tq * se[j]) if closed else None)
         return out
     T = rss * (1 + f1 / dof)
+    limits = [(math.log(lo), math.log(hi)) for lo, hi in law.limits()]
     for j in range(p):
         finite = np.isfinite(se[j]) and se[j] > 0
         d = tq * se[j] if finite else 0.1
         # The profile's tangent at the optimum, d theta / d theta_j, for the first steps.
         path = cov[:, j] / cov[j, j] if finite else np.eye(p)[j]
-        out["lower"].append(profile_end(law, theta, rss, j, -1, T, d, path))
-        out["upper"].append(profile_end(law, theta, rss, j, +1, T, d, path))
+        out["lower"].append(profile_end(law, theta, rss, j, -1, T, d, path, limits[j][0]))
+        out["upper"].append(profile_end(law, theta, rss, j, +1, T, d, path, limits[j][1]))
     return out
