@@ -3,8 +3,11 @@
 
 #include "input/input.hpp"
 #include "input/csv_cells.hpp"
+#include "input/csv_table.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -281,6 +284,35 @@ TEST(CsvInput, BinaryAndMissingFilesAreRefused) {
   EXPECT_EQ(message(dir.file("p.csv")), dir.file("p.csv:3: not a text file (a NUL byte)"));
   EXPECT_EQ(message(dir.file("none.csv")), dir.file("none.csv: cannot open: No such file or directory"));
   EXPECT_EQ(message(dir.path()), dir.path() + ": is a directory, not a file");
+}
+
+// A file opened first (as a batch opens it, to learn its size) reads as it does by name,
+// with the same refusals; only a regular file has a size.
+TEST(CsvInput, OpenedFilesTellTheirSizeAndReadAsByName) {
+  ScratchDir dir;
+  const std::string curve = "time,S\n1,2\n2,1.5\n3,1.2\n";
+  dir.write("c.csv", "# s0 = 2.5\n" + curve);
+  dir.write("p.csv", std::string("1,2\n\0", 5));
+  mkfifo(dir.file("fifo").c_str(), 0644);
+  EXPECT_EQ(InputFile(dir.file("c.csv")).size(), 11 + curve.size());
+  for (const char* name : {"fifo", "none.csv", ""}) EXPECT_EQ(InputFile(dir.file(name)).size(), 0u) << name;
+  InputFile opened(dir.file("c.csv"));
+  const std::vector<LoadedCurve> curves = load_curves(opened, SOLKAR_MIN);
+  ASSERT_EQ(curves.size(), 1u);
+  EXPECT_EQ(curves[0].curve.c, load_curves(dir.file("c.csv"), SOLKAR_MIN)[0].curve.c);
+  auto message = [&](const std::string& path) {
+    try {
+      InputFile file(path);
+      load_curves(file, SOLKAR_MIN);
+    } catch (const InputError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message(dir.file("p.csv")), dir.file("p.csv:2: not a text file (a NUL byte)"));
+  EXPECT_EQ(message(dir.file("none.csv")), dir.file("none.csv: cannot open: No such file or directory"));
+  EXPECT_EQ(message(dir.path()), dir.path() + ": is a directory, not a file");
+  EXPECT_EQ(message(dir.file("fifo")), dir.file("fifo: empty file: no rows of numbers"));
 }
 
 // A SOLKAR data file: fields of 15 columns after the leading blank.

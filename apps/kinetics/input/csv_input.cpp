@@ -231,9 +231,9 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
 
 }  // namespace
 
-std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options) {
+std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options, InputFile* opened) {
   const CellRules rules{options.decimal_comma};
-  const CsvTable table = parse_csv(read_text_file(path), path, rules);
+  const CsvTable table = parse_csv(opened ? opened->read() : read_text_file(path), path, rules);
   if (table.rows.empty()) {
     if (table.header.empty() && table.settings.empty()) throw InputError(path, 0, 0, "empty file: no rows of numbers");
     throw InputError(path, 0, 0, "no numbers: the file has no rows of data");

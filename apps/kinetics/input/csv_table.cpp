@@ -23,6 +23,13 @@ namespace {
 std::string_view trim(std::string_view s) { return trim_view(s); }
 
 
+// Lines of a text, its last one counted whether or not it ends.
+size_t line_count(std::string_view text) {
+  size_t lines = 1;
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++lines;
+  return lines;
+}
+
 // Closes the descriptor on every way out.
 struct Fd {
   int fd;
@@ -39,7 +46,14 @@ void split(std::string_view line, char separator, std::vector<std::string_view>&
   size_t i = 0;
   const bool blanks = separator == ' ';
   if (blanks) line = trim(line);
-  auto ends_cell = [&](char c) { return c == separator || (blanks && c == '\t'); };
+  // The end of the cell from i: the separator (found by memchr), or with blanks a blank.
+  auto cell_end = [&](size_t i) {
+    if (blanks) {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      return i;
+    }
+    return std::min(line.find(separator, i), line.size());
+  };
   while (true) {
     size_t start = i;
     while (i < line.size() && line[i] == ' ' && !blanks) ++i;
@@ -59,12 +73,11 @@ void split(std::string_view line, char separator, std::vector<std::string_view>&
         cell += line[i++];
       }
       size_t end = i;
-      while (i < line.size() && !ends_cell(line[i])) ++i;
+      i = cell_end(i);
       cell += trim(line.substr(end, i - end));
       cells.push_back(unquoted.emplace_front(std::move(cell)));
     } else {
-      i = start;
-      while (i < line.size() && !ends_cell(line[i])) ++i;
+      i = cell_end(start);
       cells.push_back(trim(line.substr(start, i - start)));
     }
     if (i >= line.size()) break;
@@ -158,22 +171,47 @@ std::string number_problem(std::string_view cell) {
 std::string read_text_file(const std::string& path) { return read_text_file(path, MAX_FILE, "a file of one curve"); }
 
 std::string read_text_file(const std::string& path, size_t limit, const char* what) {
+  return InputFile(path).read(limit, what);
+}
+
+InputFile::InputFile(const std::string& path) : path_(path) {
   // Opened without waiting, so that a pipe nobody writes to reads as empty, not as a hang.
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) throw InputError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    open_error_ = errno;
+    return;
+  }
   struct stat st;
-  const bool known = ::fstat(file.fd, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) throw InputError(path, 0, 0, "is a directory, not a file");
+  known_ = ::fstat(fd_, &st) == 0;
+  if (known_) stat_ = {S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uintmax_t>(st.st_size)};
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), open_error_(other.open_error_), known_(other.known_),
+      stat_(other.stat_) {
+  other.fd_ = -1;
+}
+
+std::uintmax_t InputFile::size() const { return fd_ >= 0 && known_ && stat_.regular ? stat_.size : 0; }
+
+std::string InputFile::read(size_t limit, const char* what) {
+  if (fd_ < 0) throw InputError(path_, 0, 0, std::string("cannot open: ") + std::strerror(open_error_));
+  const Fd file{fd_};  // closed on every way out, read once
+  fd_ = -1;
+  if (known_ && stat_.directory) throw InputError(path_, 0, 0, "is a directory, not a file");
   // A regular file never waits, whatever the flag; it is read in one call of its size and
   // a byte more, whose short count shows the end. (A file that says it is empty, as those
   // of /proc do, is read as a pipe is.)
-  const bool regular = known && S_ISREG(st.st_mode) && st.st_size > 0;
+  const bool regular = known_ && stat_.regular && stat_.size > 0;
   if (!regular) {
     int flags = ::fcntl(file.fd, F_GETFL);
     if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
   }
-  const size_t chunk =
-      regular ? std::min(static_cast<size_t>(st.st_size), limit) + 1 : size_t{1} << 16;
+  const size_t chunk = regular ? static_cast<size_t>(std::min<std::uintmax_t>(stat_.size, limit)) + 1 : size_t{1} << 16;
   std::string text;
   while (true) {
     const size_t had = text.size();
@@ -183,17 +221,17 @@ std::string read_text_file(const std::string& path, size_t limit, const char* wh
       text.resize(had);
       continue;
     }
-    if (n < 0) throw InputError(path, 0, 0, std::string("cannot read: ") + std::strerror(errno));
+    if (n < 0) throw InputError(path_, 0, 0, std::string("cannot read: ") + std::strerror(errno));
     text.resize(had + static_cast<size_t>(n));
     if (n == 0) break;
     // A device of zeros is refused at its first bytes, not after the whole limit.
     if (const void* nul = std::memchr(text.data() + had, '\0', static_cast<size_t>(n))) {
       const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
       const int line = 1 + static_cast<int>(std::count(text.data(), text.data() + at, '\n'));
-      throw InputError(path, line, 0, "not a text file (a NUL byte)");
+      throw InputError(path_, line, 0, "not a text file (a NUL byte)");
     }
     if (text.size() > limit)
-      throw InputError(path, 0, 0, fmt::format("larger than {} MiB: not {}", limit >> 20, what));
+      throw InputError(path_, 0, 0, fmt::format("larger than {} MiB: not {}", limit >> 20, what));
     if (regular && static_cast<size_t>(n) < chunk) break;
   }
   return text;
@@ -210,7 +248,7 @@ CsvTable parse_csv(std::string text, const std::string& path, const CellRules& r
   std::vector<std::pair<size_t, size_t>> spans;
   std::vector<std::string_view>& store = table.cell_store;
   // A line a row, two cells a row as a curve has them: the vectors grow once at most.
-  const size_t lines = 1 + static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n'));
+  const size_t lines = line_count(rest);
   spans.reserve(lines);
   table.rows.reserve(lines);
   store.reserve(2 * lines);

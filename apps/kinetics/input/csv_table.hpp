@@ -5,6 +5,7 @@
 // without a string or a vector per row.
 
 #include <cstddef>
+#include <cstdint>
 #include <forward_list>
 #include <memory>
 #include <map>
@@ -67,6 +68,35 @@ std::string read_text_file(const std::string& path);
 // The same for a file of another kind and size: `limit` bytes at most, `what` says what
 // the file should be ("a batch summary") when it is larger.
 std::string read_text_file(const std::string& path, size_t limit, const char* what);
+
+// A file opened to be read, its size known from the open descriptor: a batch learns what
+// a file will hold before it reads it, with one open, one fstat, one read and one close
+// in all. Opening never throws; read() throws the InputError read_text_file() would.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&&) = delete;
+  InputFile(const InputFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The bytes of a regular file; 0 for anything else (it is read as a pipe is) or where
+  // it could not be opened.
+  std::uintmax_t size() const;
+  // The whole text (once), as read_text_file(path(), limit, what).
+  std::string read(size_t limit = MAX_FILE, const char* what = "a file of one curve");
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int open_error_ = 0;  // errno of the open
+  bool known_ = false;  // the fstat succeeded
+  struct stat_fields {
+    bool directory = false, regular = false;
+    std::uintmax_t size = 0;
+  } stat_;
+};
 
 // Splits the text into the table; `path` names the file in errors. The separator is
 // the first of comma, tab and semicolon found in the first row, else runs of blanks.

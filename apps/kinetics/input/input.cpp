@@ -181,11 +181,24 @@ std::vector<double> parse_start(const std::string& text, const analysis::ModelIn
   return out;
 }
 
-std::vector<LoadedCurve> load_curves(const std::string& path, const InputOptions& options) {
-  std::vector<LoadedCurve> curves =
-      is_data_file_name(path, options) ? load_data_file_curve(path, options) : load_csv_curves(path, options);
+namespace {
+
+std::vector<LoadedCurve> load_and_report(const std::string& path, const InputOptions& options, InputFile* opened) {
+  // A data file is read by its own reader, by name; the descriptor of one opened is let go.
+  std::vector<LoadedCurve> curves = is_data_file_name(path, options) ? load_data_file_curve(path, options)
+                                                                     : load_csv_curves(path, options, opened);
   for (const LoadedCurve& c : curves) report_left_out(c);
   return curves;
+}
+
+}  // namespace
+
+std::vector<LoadedCurve> load_curves(const std::string& path, const InputOptions& options) {
+  return load_and_report(path, options, nullptr);
+}
+
+std::vector<LoadedCurve> load_curves(InputFile& file, const InputOptions& options) {
+  return load_and_report(file.path(), options, &file);
 }
 
 void report_left_out(const LoadedCurve& curve) {

@@ -94,6 +94,9 @@ struct LoadedCurve {
 // (compare) loads again with options.model set. Throws InputError.
 // Missing values of a curve (empty cells, NA) are said on standard error, with their lines.
 std::vector<LoadedCurve> load_curves(const std::string& path, const InputOptions& options);
+// The same for a file opened already (csv_table.hpp: a batch has looked at its size).
+class InputFile;
+std::vector<LoadedCurve> load_curves(InputFile& file, const InputOptions& options);
 void report_left_out(const LoadedCurve& curve);
 
 // "NAME=V,..." for a model: the values in the programs' order as given (negative where

@@ -49,17 +49,6 @@ void apply_model(LoadedCurve& loaded, const RawCurve& raw, const analysis::Model
 
 }  // namespace
 
-namespace {
-// The C locale's white space, tested as ASCII: no locale call per character.
-bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-}  // namespace
-
-std::string_view trim_view(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string parameter_list(const analysis::ModelInfo& model) {
   std::string s;
   for (const std::string& p : model.parameters) s += (s.empty() ? "" : ", ") + p;

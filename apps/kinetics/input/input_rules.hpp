@@ -12,7 +12,14 @@
 
 namespace kin::cli {
 
-std::string_view trim_view(std::string_view s);
+// Blanks (the C locale's white space, tested as ASCII: no locale call a character) taken
+// off both ends.
+inline bool blank_char(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline std::string_view trim_view(std::string_view s) {
+  while (!s.empty() && blank_char(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank_char(s.back())) s.remove_suffix(1);
+  return s;
+}
 std::string parameter_list(const analysis::ModelInfo& model);  // "KS, YLD, Umax"
 std::string model_list();                                     // "varso, brelkan, ..."
 std::string program_list();  // the laws a program fits, with a data file: "varso, ..., solkar"
@@ -70,7 +77,9 @@ const analysis::ModelInfo& layout_program(const std::string& path, const analysi
 // The time unit of a data set's letter; a letter none of S, M, H, D is an error.
 TimeUnit data_set_unit(const DataFileContent& set, const std::string& path);
 
-std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options);
+// `opened`: the file opened already (read from it, not opened again by name), or none.
+std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options,
+                                         InputFile* opened = nullptr);
 std::vector<LoadedCurve> load_data_file_curve(const std::string& path, const InputOptions& options);
 
 }  // namespace kin::cli
