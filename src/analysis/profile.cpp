@@ -103,6 +103,9 @@ inline constexpr int REBRACKETS = 8;
 struct Step {
   double v, g;
   Eigen::VectorXd phi;
+  // Not solved: the tangent's guess at the optimum (g is the optimum's, not this point's).
+  // It guides the walk's first starts, never a crossing's.
+  bool guessed = false;
 };
 
 // The profile along g(theta) = v: each value solved from a start near the path, and where
@@ -256,6 +259,16 @@ Eigen::VectorXd nearest_start(const std::vector<Step>& solved, double v) {
   return through(solved[i[0]], solved[i[1]], solved[i[2]], v);
 }
 
+// The point solved under T nearest to v (in where none is nearer): the start a
+// confirmation tries first. Where the path bends, the bracket's inner end may lie far back
+// along it, its optimum in another part of the valley.
+const Step& nearest_inside(const std::vector<Step>& solved, double v, double T, const Step& in) {
+  const Step* best = &in;
+  for (const Step& s : solved)
+    if (!s.guessed && s.g <= T && std::fabs(s.v - v) < std::fabs(best->v - v)) best = &s;
+  return *best;
+}
+
 // The crossing of T between in (g <= T, certain: a solve's value is never under the
 // surface's minimum) and out (g > T from a warm solve). The bracket is narrowed on warm
 // solves; its outer end is then confirmed by the restarts, and where they find it under T
@@ -279,23 +292,29 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
   const double near_T = T * (1 - 1e-8);
   auto g = [&](double v) {
     double value = w.at(v, nearest_start(solved, v));
-    if (careful && value > T) value = w.confirm(v, value, T, in.phi);
+    if (careful && value > T) value = w.confirm(v, value, T, nearest_inside(solved, v, T, in).phi);
     solved.push_back({v, value, w.phi()});
     const double d = value - T;
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
   };
   auto confirmed = [&](Step& o) {
-    o.g = w.confirm(o.v, w.at(o.v, o.phi), near_T, in.phi);
+    o.g = w.confirm(o.v, w.at(o.v, o.phi), near_T, nearest_inside(solved, o.v, T, in).phi);
     o.phi = w.phi();
     return o.g > near_T;
+  };
+  // out's confirmation, from the point under T nearest to it, and how far that lay: a
+  // restart from far back along a bending path can miss the valley, so it is redone once
+  // a point much nearer is known.
+  double out_from = INFINITY;
+  auto confirm_out = [&] {
+    out_from = std::fabs(nearest_inside(solved, out.v, T, in).v - out.v);
+    out_confirmed = true;
+    return confirmed(out);
   };
   // Where the search cannot go on, the outer point is the end only once the restarts put
   // it above T: a solve that failed or gave no finite value is no crossing.
   auto settled = [&]() -> Crossing {
-    if (!out_confirmed) {
-      out_confirmed = true;
-      if (!confirmed(out)) return {std::nullopt, out};
-    }
+    if (!out_confirmed && !confirm_out()) return {std::nullopt, out};
     return {out.v, out};
   };
   if (!std::isfinite(out.g)) {
@@ -318,9 +337,10 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
     const double mid = 0.5 * (a + b);
     if (!std::isfinite(mid)) return settled();
     if (outer == out.v) {
-      if (out_confirmed || careful) return {mid, out};
-      out_confirmed = true;
-      if (confirmed(out)) return {mid, out};
+      // Confirmed already, unless a point under T much nearer to it is known now.
+      const double from = std::fabs(nearest_inside(solved, out.v, T, in).v - out.v);
+      if (out_confirmed && from >= 0.5 * out_from) return {mid, out};
+      if (confirm_out()) return {mid, out};
       return {std::nullopt, out};
     }
     auto at_outer = std::find_if(solved.rbegin(), solved.rend(), [&](const Step& s) { return s.v == outer; });
@@ -332,10 +352,7 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
     solved.push_back(o);
     in = o;
     careful = true;
-    if (!out_confirmed) {
-      out_confirmed = true;
-      if (!confirmed(out)) return {std::nullopt, out};
-    }
+    if (!out_confirmed && !confirm_out()) return {std::nullopt, out};
   }
   return settled();
 }
@@ -380,7 +397,7 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
     const double v_along = k.value(along);
     std::vector<Step> steps{{v_hat, s.rss, w.start()}};
     const bool tangent = v_along != v_hat && std::isfinite(v_along);
-    if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along)});
+    if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along), true});
     std::size_t next = 0, met = 0;
     double last = 0;
     while (met < nt) {
@@ -400,7 +417,7 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
       // A crossing counts only when the restarts confirm it; where they find the walk's
       // point under the threshold after all, the walk goes on from there.
       while (met < nt && steps[i].g > s.thresholds[order[met]]) {
-        const Step* before = i >= 2 ? &steps[i - 2] : nullptr;
+        const Step* before = i >= 2 && !steps[i - 2].guessed ? &steps[i - 2] : nullptr;
         Crossing x = crossing(w, steps[i - 1], steps[i], before, s.thresholds[order[met]]);
         steps[i] = x.out;
         if (!x.end) break;
