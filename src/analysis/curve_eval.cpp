@@ -110,7 +110,8 @@ void evaluate_law<Solkar>(const double* p, double s0, double, std::span<const do
 namespace {
 
 template <class M>
-RateFit fit_rate(const double* p, double s0, double second, std::span<const double> t, std::span<const double> c) {
+RateFit fit_rate(const double* p, double s0, double second, std::span<const double> t, std::span<const double> c,
+                 std::span<const double> weights) {
   RateFit r;
   const Law<M> law(p, s0, second);
   if (law.frozen) return r;
@@ -119,8 +120,9 @@ RateFit fit_rate(const double* p, double s0, double second, std::span<const doub
     if (!(t[i] > 0) || !(c[i] > 0) || !(c[i] < s0)) continue;
     const double g = law.F(c[i], 0.0);
     if (!std::isfinite(g)) continue;
-    r.gt += g * t[i];
-    r.tt += t[i] * t[i];
+    const double w = i < weights.size() ? weights[i] : 1.0;
+    r.gt += w * g * t[i];
+    r.tt += w * t[i] * t[i];
   }
   return r;
 }
@@ -134,14 +136,14 @@ int rate_parameter(LawId law) {
 bool rate_fits(LawId law) { return law != LawId::inactivation && law != LawId::product_inhibition; }
 
 RateFit rate_fit(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
-                 std::span<const double> c) {
+                 std::span<const double> c, std::span<const double> weights) {
   switch (model.id) {
-    case LawId::varso: return fit_rate<Varso>(p, s0, second, t, c);
-    case LawId::brelkan: return fit_rate<Brelkan>(p, s0, second, t, c);
-    case LawId::querval: return fit_rate<Querval>(p, s0, second, t, c);
-    case LawId::fadriel: return fit_rate<Fadriel>(p, s0, second, t, c);
-    case LawId::pivraxen: return fit_rate<Pivraxen>(p, s0, second, t, c);
-    case LawId::solkar: return fit_rate<Solkar>(p, s0, second, t, c);
+    case LawId::varso: return fit_rate<Varso>(p, s0, second, t, c, weights);
+    case LawId::brelkan: return fit_rate<Brelkan>(p, s0, second, t, c, weights);
+    case LawId::querval: return fit_rate<Querval>(p, s0, second, t, c, weights);
+    case LawId::fadriel: return fit_rate<Fadriel>(p, s0, second, t, c, weights);
+    case LawId::pivraxen: return fit_rate<Pivraxen>(p, s0, second, t, c, weights);
+    case LawId::solkar: return fit_rate<Solkar>(p, s0, second, t, c, weights);
     default: return {};  // no G(S) - rate t form: the rate is left where it is
   }
 }

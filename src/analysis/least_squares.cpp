@@ -75,9 +75,11 @@ LeastSquares::LeastSquares(const Problem& problem, const ParameterSlots& slots)
 
 LeastSquares::LeastSquares(const Problem& problem, const ParameterSlots& slots, std::vector<double> held_weights)
     : LeastSquares(problem, slots) {
-  root_weights_ = std::move(held_weights);
-  root_weights_.resize(n_, 1.0);
-  for (double& w : root_weights_) w = std::sqrt(std::max(w, 0.0));
+  weights_ = std::move(held_weights);
+  weights_.resize(n_, 1.0);
+  for (double& w : weights_) w = std::max(w, 0.0);
+  root_weights_ = weights_;
+  for (double& w : root_weights_) w = std::sqrt(w);
 }
 
 std::vector<double> LeastSquares::bisquare_weights(const double* theta) const {
@@ -179,7 +181,11 @@ void LeastSquares::match_rates(double* theta, const std::vector<char>& held) con
       if (slots_.slot[rate * slots_.ncurves + k] != s) continue;
       const Curve& c = problem_.curves[k];
       curve_parameters(slots_, theta, k, p);
-      const RateFit one = rate_fit(*model_, p, c.s0, c.second, c.t, c.c);
+      // With weights held, the rate of the weighted problem: an outlier the fit rejects
+      // would otherwise pull every restart's rate away from the valley.
+      const std::span<const double> w =
+          weights_.empty() ? std::span<const double>() : std::span<const double>(weights_).subspan(begin_[k], c.t.size());
+      const RateFit one = rate_fit(*model_, p, c.s0, c.second, c.t, c.c, w);
       sum.gt += one.gt;
       sum.tt += one.tt;
     }

@@ -40,8 +40,10 @@ struct RateFit {
 int rate_parameter(LawId law);
 // Whether rate_fit fits the law's rate: the programs' six laws.
 bool rate_fits(LawId law);
+// With weights (one per observation; empty: all 1) each observation counts with its weight,
+// as in the weighted problem whose rate it stands in for.
 RateFit rate_fit(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
-                 std::span<const double> c);
+                 std::span<const double> c, std::span<const double> weights = {});
 
 // Each observation's search from its measurement (Newton in ln S on the law's zero
 // function, or the law's own root), one after the other.

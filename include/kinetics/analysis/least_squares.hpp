@@ -75,7 +75,8 @@ class LeastSquares {
   // the starts of the next evaluation's searches.
   mutable std::vector<double> warm_y_, warm_S_;
   mutable std::vector<char> warm_valid_;
-  std::vector<double> root_weights_;  // sqrt of the held weights; empty: none held
+  std::vector<double> weights_;       // the held weights; empty: none held
+  std::vector<double> root_weights_;  // and their square roots
 };
 
 // The sum of squares of the given residuals.
