@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/math/distributions/fisher_f.hpp>
-
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "analysis/generated.hpp"
-#include "analysis/reference_profile.hpp"
+#include "analysis/reference_checks.hpp"
 
 namespace ka = kin::analysis;
 namespace ref = kin::analysis::reference;
@@ -119,63 +116,6 @@ const std::vector<Case>& all_cases() {
   return c;
 }
 
-struct Checker {
-  const ref::Profile& pr;
-  std::vector<std::vector<double>> centres;
-  double T;
-
-  double at(double value) const { return pr.at(value, centres); }
-
-  // A closed end: the reference crosses T within 1% of it (under inside, over outside), or
-  // is within 0.2% of T there where the profile is flat; and stays under T halfway in.
-  void closed(double estimate, double end, bool upper, const std::string& what) const {
-    const double inner = upper ? end / 1.01 : end * 1.01, outer = upper ? end * 1.01 : end / 1.01;
-    const double g_in = at(inner), g_out = at(outer);
-    const bool crosses = g_in <= T && g_out >= T;
-    if (!crosses) {
-      const double g = at(end);
-      EXPECT_LE(std::fabs(g - T), 0.002 * T)
-          << what << (upper ? " upper" : " lower") << " end " << end << ": reference " << g_in << " inside, " << g
-          << " at it, " << g_out << " outside, threshold " << T;
-    }
-    const double half = std::sqrt(estimate * end);
-    if (std::fabs(std::log(end / estimate)) > 0.02) {
-      EXPECT_LT(at(half), T) << what << ": the reference crosses before the end " << end;
-    }
-  }
-
-  // An open end: the reference stays under T far out.
-  void open(double estimate, bool upper, const std::string& what) const {
-    for (double f : {3.0, 30.0, 1e3, 1e5}) {
-      const double v = upper ? estimate * f : estimate / f;
-      EXPECT_LT(at(v), T) << what << (upper ? " upper" : " lower") << " end open, but the reference reaches "
-                          << "the threshold " << T << " by " << v;
-    }
-  }
-
-  void interval(double estimate, const ka::Interval& iv, const std::string& what) const {
-    if (iv.lower) closed(estimate, *iv.lower, false, what); else open(estimate, false, what);
-    if (iv.upper) closed(estimate, *iv.upper, true, what); else open(estimate, true, what);
-  }
-};
-
-double quantile(int d1, int d2) {
-  return boost::math::quantile(boost::math::fisher_f_distribution<double>(d1, d2), 0.95);
-}
-
-std::string end_text(const std::optional<double>& v) { return v ? std::to_string(*v) : "open"; }
-
-void print(const Case& cs, const ka::Result& r) {
-  for (const ka::ParameterResult& p : r.parameters)
-    std::printf("%s: %s = %.6g [%s, %s] at RSSCRIT [%s, %s] %s\n", cs.name.c_str(), p.name.c_str(), p.value,
-                end_text(p.profile.lower).c_str(), end_text(p.profile.upper).c_str(),
-                end_text(p.profile_rsscrit.lower).c_str(), end_text(p.profile_rsscrit.upper).c_str(),
-                std::string(ka::to_string(p.verdict)).c_str());
-  for (const ka::Combination& c : r.combinations)
-    std::printf("  %s = %.6g [%s, %s]\n", c.expression.c_str(), c.value, end_text(c.interval.lower).c_str(),
-                end_text(c.interval.upper).c_str());
-}
-
 class IntervalEnds : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(IntervalEnds, EveryEndWhereTheIndependentProfileHasIt) {
@@ -190,39 +130,12 @@ TEST_P(IntervalEnds, EveryEndWhereTheIndependentProfileHasIt) {
   const ref::Fit fit{cs.model, cs.curves};
   std::vector<double> optimum;
   for (const ka::ParameterResult& p : r.parameters) optimum.push_back(p.value);
-  const int np = static_cast<int>(optimum.size());
-  const int dof = r.n - r.p;
-  // The thresholds from the analysis's RSS (the optimum test holds it to an independent
-  // minimum): the 1-parameter level and the programs' RSSCRIT.
-  const double T1 = r.rss * (1 + quantile(1, dof) / dof);
-  const double T2 = r.rss * (1 + static_cast<double>(r.p) / dof * quantile(r.p, dof));
   std::vector<std::vector<double>> centres{cs.truth, optimum};
-  for (int j = 0; j < np; ++j) {
-    const ka::ParameterResult& p = r.parameters[j];
-    const ref::Profile pr{fit, ref::parameter(j), np};
-    SCOPED_TRACE(p.name);
-    Checker{pr, centres, T1}.interval(p.value, p.profile, p.name);
-    Checker{pr, centres, T2}.interval(p.value, p.profile_rsscrit, p.name + " at RSSCRIT");
-    const ka::Verdict v = p.profile.lower && p.profile.upper   ? ka::Verdict::determined
-                          : p.profile.lower || p.profile.upper ? ka::Verdict::one_sided
-                                                               : ka::Verdict::not_determined;
-    EXPECT_EQ(p.verdict, v);
-    if (!cs.verdicts.empty()) {
-      EXPECT_EQ(p.verdict, cs.verdicts[j]);
-    }
-  }
-  for (const Expected& e : cs.combinations) {
-    const ka::Combination* c = nullptr;
-    for (const ka::Combination& k : r.combinations)
-      if (k.expression == e.expression) c = &k;
-    ASSERT_NE(c, nullptr) << e.expression << " not listed";
-    ASSERT_TRUE(c->interval.lower && c->interval.upper) << e.expression;
-    const ref::Profile pr{fit, e.held, np};
-    Checker{pr, centres, T1}.interval(c->value, c->interval, c->expression);
-  }
+  ref::every_end(r, fit, centres, cs.verdicts);
+  for (const Expected& e : cs.combinations) ref::listed_combination(r, fit, centres, e.expression, e.held);
   // Only closed combinations are listed, and the expected ones are all that are.
   for (const ka::Combination& c : r.combinations) EXPECT_TRUE(c.interval.lower && c.interval.upper) << c.expression;
-  print(cs, r);
+  ref::print(cs.name, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntervalEnds, ::testing::Range<std::size_t>(0, all_cases().size()),

@@ -1,0 +1,103 @@
+// The intervals of the two laws the companion adds to the programs' six, held against the
+// independent profile (reference_profile.hpp, whose S(t) is itself held here against a
+// Runge-Kutta integration of each rate law): no loss of activity (kinact -> 0), no
+// inhibition by the product (KP -> infinity), ordinary curves that fix every constant, and
+// KP below KS, where the curve is no longer the two-parameter law's.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "analysis/generated.hpp"
+#include "analysis/reference_checks.hpp"
+
+namespace ka = kin::analysis;
+namespace ref = kin::analysis::reference;
+using ka::testing::generated;
+using ka::testing::times;
+
+namespace {
+
+// -dS/dt of each law, at time t and concentration S.
+double rate(const std::string& law, const std::vector<double>& p, double s0, double t, double S) {
+  if (law == "inactivation") return p[1] * std::exp(-p[2] * t) * S / (p[0] + S);
+  return p[1] * S / (p[0] * (1 + (s0 - S) / p[2]) + S);
+}
+
+// S(t) by classical Runge-Kutta with 20000 steps.
+double integrated(const std::string& law, const std::vector<double>& p, double s0, double t) {
+  const int steps = 20000;
+  const double h = t / steps;
+  double S = s0, u = 0;
+  for (int i = 0; i < steps; ++i, u += h) {
+    const double k1 = -rate(law, p, s0, u, S);
+    const double k2 = -rate(law, p, s0, u + h / 2, S + h / 2 * k1);
+    const double k3 = -rate(law, p, s0, u + h / 2, S + h / 2 * k2);
+    const double k4 = -rate(law, p, s0, u + h, S + h * k3);
+    S += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+  }
+  return S;
+}
+
+TEST(AddedLawsReference, IntegratedLawsFollowTheRateLaws) {
+  struct Row {
+    const char* law;
+    std::vector<double> p;
+  };
+  for (const Row& row : {Row{"inactivation", {30, 20, 0.2}}, Row{"inactivation", {30, 20, 1e-7}},
+                         Row{"product-inhibition", {30, 20, 50}}, Row{"product-inhibition", {50, 20, 10}},
+                         Row{"product-inhibition", {30, 20, 1e7}}})
+    for (double t : {0.5, 3.0, 8.0}) {
+      const double S = ref::concentration(row.law, row.p.data(), 100, 0, t);
+      EXPECT_NEAR(S, integrated(row.law, row.p, 100, t), 1e-7 * 100) << row.law << " " << row.p[2] << " at " << t;
+    }
+}
+
+using V = ka::Verdict;
+constexpr V D = V::determined, S = V::one_sided, N = V::not_determined;
+
+std::vector<ref::FitCase> cases() {
+  std::vector<ref::FitCase> out;
+  const std::vector<double> t = times(25, 8);
+  // A curve of the two-parameter law: no loss of activity to see, kinact open below.
+  out.push_back({"inactivation none shows", "inactivation", {generated("solkar", {30, 20}, 100, 0, t, 0.3, 2)}, {},
+                 {30, 20, 1e-4}, {D, D, S}});
+  // The activity falls to a fifth over the run: kinact fixed, KS only bounded above (the
+  // loss of activity bends the curve as a saturation would).
+  out.push_back({"inactivation loss of activity", "inactivation",
+                 {generated("inactivation", {30, 20, 0.2}, 100, 0, t, 0.3, 8)}, {}, {30, 20, 0.2}, {S, D, D}});
+  // One curve without product inhibition: KP and KS run along the two-parameter law's valley.
+  out.push_back({"product inhibition none shows", "product-inhibition",
+                 {generated("solkar", {30, 20}, 100, 0, t, 0.3, 3)}, {}, {30, 20, 1e4}});
+  // Two starting concentrations part them: KP bounded below only.
+  out.push_back({"product inhibition none shows at two S0", "product-inhibition",
+                 {generated("solkar", {30, 20}, 100, 0, t, 0.3, 10), generated("solkar", {30, 20}, 400, 0, times(25, 30), 0.5, 11)},
+                 {}, {30, 20, 1e4}, {D, D, S}});
+  out.push_back({"product inhibition at two S0", "product-inhibition",
+                 {generated("product-inhibition", {30, 20, 50}, 100, 0, times(25, 15), 0.3, 12),
+                  generated("product-inhibition", {30, 20, 50}, 400, 0, times(25, 60), 0.5, 13)},
+                 {}, {30, 20, 50}, {D, D, D}});
+  // KP below KS: the curve bends the other way from the two-parameter law's; on one curve KS
+  // runs off with Umax, and KP is bounded above only.
+  out.push_back({"product inhibition KP below KS", "product-inhibition",
+                 {generated("product-inhibition", {50, 20, 10}, 100, 0, times(25, 30), 0.3, 14)}, {}, {50, 20, 10},
+                 {N, S, S}});
+  return out;
+}
+
+const std::vector<ref::FitCase>& all_cases() {
+  static const std::vector<ref::FitCase> c = cases();
+  return c;
+}
+
+class AddedLawsEnds : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(AddedLawsEnds, EveryEndWhereTheIndependentProfileHasIt) { ref::check_fit_case(all_cases()[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddedLawsEnds, ::testing::Range<std::size_t>(0, all_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return ref::case_name(all_cases()[info.param].name);
+                         });
+
+}  // namespace
