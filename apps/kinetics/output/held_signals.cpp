@@ -1,6 +1,7 @@
 #include "output/held_signals.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -41,14 +42,13 @@ extern "C" void kin_on_terminating_signal(int sig) {
     int none = 0;
     if (requested.compare_exchange_strong(none, sig)) return;
   }
-  if (holds.load() > 0) {
-    int none = 0;
-    deferred.compare_exchange_strong(none, sig);
-    return;
-  }
-  end_by(sig);
+  // The end is set down before the holds are counted, and a hold counts itself before it
+  // looks for an end (SignalsHeld): whichever comes second sees the other, so the last
+  // replacement in progress, on whatever thread, ends the process, and none starts after.
+  int none = 0;
+  deferred.compare_exchange_strong(none, sig);
+  if (holds.load() == 0) end_by(deferred.load());
 }
-
 }  // namespace
 
 void install_signal_handlers() {
@@ -65,12 +65,28 @@ void install_signal_handlers() {
   }
 }
 
-SignalsHeld::SignalsHeld() { holds.fetch_add(1); }
+SignalsHeld::SignalsHeld() {
+  holds.fetch_add(1);
+  if (deferred.load() == 0) return;
+  // The process is ending: no replacement starts now. The last hold to go ends it; this
+  // thread waits for that.
+  if (holds.fetch_sub(1) == 1) end_by(deferred.load());
+  for (;;) pause();
+}
 
 SignalsHeld::~SignalsHeld() {
   if (holds.fetch_sub(1) != 1) return;
-  if (const int sig = deferred.exchange(0)) end_by(sig);
+  if (const int sig = deferred.load()) end_by(sig);
 }
+
+TerminatingSignalsBlocked::TerminatingSignalsBlocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : SIGNALS) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+TerminatingSignalsBlocked::~TerminatingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 WritingInPlace::WritingInPlace() {
   in_place.fetch_add(1);
