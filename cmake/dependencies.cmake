@@ -16,7 +16,7 @@ kin_require_package(Boost libboost-math-dev)
 kin_require_package(CLI11 libcli11-dev)
 kin_require_package(nlohmann_json nlohmann-json3-dev)
 kin_require_package(fmt libfmt-dev)
-kin_require_package(TBB libtbb-dev)
+find_package(Threads REQUIRED)
 
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)

@@ -51,26 +51,3 @@ TEST(HostileOptions, TheSameFileTwiceIsColumnsOnceEach) {
 
 }  // namespace
 }  // namespace kin::test
-
-#include "batch/read_ahead.hpp"
-
-namespace kin::test {
-namespace {
-
-// A batch reads its files in waves of a bounded size, in their order, each file once.
-TEST(HostileOptions, FilesAreReadAheadWithinABudget) {
-  ScratchDir dir;
-  dir.write("a", std::string(60, 'x'));
-  dir.write("b", std::string(50, 'x'));
-  dir.write("c", std::string(200, 'x'));
-  dir.write("d", std::string(10, 'x'));
-  const std::vector<std::string> files = {dir.file("a"), dir.file("b"), dir.file("c"), dir.file("d"), dir.file("none")};
-  const auto waves = cli::read_waves(files, 120);
-  ASSERT_EQ(waves.size(), 3u);
-  EXPECT_EQ(waves[0], (std::vector<std::string>{dir.file("a"), dir.file("b")}));
-  EXPECT_EQ(waves[1], (std::vector<std::string>{dir.file("c")})) << "a larger file is a wave of its own";
-  EXPECT_EQ(waves[2], (std::vector<std::string>{dir.file("d"), dir.file("none")}));
-}
-
-}  // namespace
-}  // namespace kin::test

@@ -73,28 +73,48 @@ TEST(Signals, AnOutputOnAPipeNobodyReadsCanBeEnded) {
   }
 }
 
-// Signals come while a batch draws and writes its pictures on several threads; whichever
-// thread takes one, no temporary file is left and every picture is whole.
+// The first picture of a batch in `dir`, once one is there (or the batch has ended).
+void wait_for_a_picture(pid_t pid, const std::string& dir) {
+  for (;;) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+      if (e.path().extension() == ".png") return;
+    if (ended_within(pid, 5ms)) return;
+  }
+}
+
+// A whole PNG: its signature first and its end chunk last.
+bool whole_png(const std::string& bytes) {
+  static const std::string signature = "\x89PNG\r\n\x1a\n", end = "IEND\xae\x42\x60\x82";
+  return bytes.size() > signature.size() + end.size() && bytes.compare(0, signature.size(), signature) == 0 &&
+         bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
+}
+
+// Signals come while a batch draws and writes its pictures on several threads, counted
+// from its first picture; whichever thread takes one, no temporary file is left and
+// every picture is whole.
 TEST(Signals, PicturesLeaveNoTemporaryFile) {
   NoCoreFiles no_cores;
   ScratchDir dir;
   mkdir(dir.file("in").c_str(), 0755);
   for (int i = 0; i < 24; ++i) dir.write("in/w" + std::to_string(100 + i) + ".csv", saturation_csv(60, 4, i));
-  for (int sig : {SIGHUP, SIGQUIT}) {
-    for (int delay_ms : {150, 300, 450, 600}) {
-      SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay_ms) + " ms");
+  for (int sig : {SIGHUP, SIGQUIT, SIGINT}) {
+    for (int delay_ms : {0, 20, 60, 150}) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + " " + std::to_string(delay_ms) + " ms after the first picture");
       std::filesystem::remove_all(dir.file("pics"));
       const KineticsRun r = run_kinetics({"batch", "--model", "solkar", "--columns", "time,C1,C2,C3,C4",
                                           "--no-profiles", "--jobs", "4", "--plots", "pics", "--out", "s.csv", "in"},
                                          dir.path(), [&](pid_t pid) {
+                                           wait_for_a_picture(pid, dir.file("pics"));
                                            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
                                            for (int k = 0; k < 20 && !ended_within(pid, 20ms); ++k) kill(pid, sig);
                                          });
+      EXPECT_TRUE(r.status == 128 + sig || r.status == 0) << r.status << " " << r.err;
       std::error_code ec;
       for (const auto& e : std::filesystem::directory_iterator(dir.file("pics"), ec)) {
         const std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == "index.html" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0))
-            << "a temporary file left: " << name;
+        if (e.path().extension() == ".png") EXPECT_TRUE(whole_png(file_text(e.path().string()))) << name << " is torn";
+        else EXPECT_EQ(name, "index.html") << "a temporary file left";
       }
       for (const std::string& name : listing(dir.path()))
         EXPECT_TRUE(name == "in" || name == "pics" || name == "s.csv") << "a temporary file left: " << name;

@@ -19,7 +19,10 @@ std::string column_of(const std::string& label, const std::string& file) {
   return "";
 }
 
-std::vector<BatchCurve> read_file(const std::string& file, const InputOptions& input, const analysis::ModelInfo& model) {
+}  // namespace
+
+std::vector<BatchCurve> read_batch_file(const std::string& file, const InputOptions& input,
+                                        const analysis::ModelInfo& model) {
   std::vector<BatchCurve> out;
   // A folder of many programs' files: another program's data file has another layout,
   // and read as this model's it would give numbers that mean something else.
@@ -45,13 +48,11 @@ std::vector<BatchCurve> read_file(const std::string& file, const InputOptions& i
   return out;
 }
 
-}  // namespace
-
 std::vector<BatchCurve> read_batch_curves(const std::vector<std::string>& files,
                                           const std::map<std::string, InputOptions>& input,
                                           const analysis::ModelInfo& model, int jobs) {
   std::vector<std::vector<BatchCurve>> per_file(files.size());
-  parallel_curves(files.size(), jobs, [&](size_t i) { per_file[i] = read_file(files[i], input.at(files[i]), model); });
+  parallel_curves(files.size(), jobs, [&](size_t i) { per_file[i] = read_batch_file(files[i], input.at(files[i]), model); });
   std::vector<BatchCurve> curves;
   for (size_t i = 0; i < files.size(); ++i) {
     // A file an interrupt left unread keeps its place, so the summary says it is missing.

@@ -19,6 +19,11 @@ struct BatchCurve {
   std::string error;                  // why not
 };
 
+// The curves of one file in its column order, or one entry with the error that kept it
+// from being read (or from being data for `model`).
+std::vector<BatchCurve> read_batch_file(const std::string& file, const InputOptions& input,
+                                        const analysis::ModelInfo& model);
+
 // The curves of the files, in the files' order and each file's column order. Reads on
 // `jobs` threads; a file that cannot be read (or is not data for `model`) is one entry
 // with its error.

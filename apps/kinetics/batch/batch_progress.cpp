@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "output/held_signals.hpp"
+
 namespace kin::cli {
 
 std::string progress_line(size_t done, size_t failed, size_t total, double seconds) {
@@ -21,6 +23,8 @@ std::string progress_line(size_t done, size_t failed, size_t total, double secon
 
 ProgressBar::ProgressBar(size_t total, bool enabled)
     : total_(total), enabled_(enabled), start_(std::chrono::steady_clock::now()) {
+  // Its thread takes no terminating signal: they reach the main thread.
+  TerminatingSignalsBlocked blocked;
   if (enabled_) thread_ = std::thread([this] { loop(); });
 }
 

@@ -1,22 +1,16 @@
 #pragma once
-// Runs a batch's curves on a number of cores: each curve is one task, results land in
-// their curve's slot, so the order of the rows never depends on which core finished first.
+// Runs a batch's work on a number of threads: files read in their order within a budget of
+// bytes held, each file's curves fitted as soon as it is read (the curves of the files read
+// first before new files are read), a file let go once its last curve is done. Results
+// land in their curve's slot, so the order of the rows never depends on which thread
+// finished first. The workers start with the terminating signals blocked: the signals
+// reach the main thread, which works beside them.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <optional>
-#include <vector>
-
-#include "batch/batch_progress.hpp"
 
 namespace kin::cli {
-
-// Runs fit(i) for i in [0, count) on `jobs` threads. A curve not started when an
-// interrupt is requested stays empty; the curves in progress finish.
-template <class Outcome>
-std::vector<std::optional<Outcome>> run_curves(size_t count, int jobs, const std::function<Outcome(size_t)>& fit,
-                                              const std::function<bool(const Outcome&)>& failed,
-                                              ProgressBar& progress);
 
 // The most curves --jobs fits at once: far beyond any machine's cores, and each one costs
 // a thread and its stack before any curve is fitted.
@@ -25,20 +19,20 @@ inline constexpr int MAX_JOBS = 1024;
 // Cores on this machine (at least 1): the default of --jobs.
 int machine_cores();
 
-// The untyped loop beneath run_curves: body(i) for i in [0, count), at most `jobs` at once,
-// none started after an interrupt.
-void parallel_curves(size_t count, int jobs, const std::function<void(size_t)>& body);
+// What the batch does with its files; each step runs on one of the threads.
+struct BatchSteps {
+  std::function<std::uintmax_t(size_t file)> size;  // what the file holds while read (its size)
+  std::function<size_t(size_t file)> read;          // reads the file: its number of curves (at least 1)
+  std::function<void(size_t file, size_t curve)> fit;
+  std::function<void(size_t file)> finish;  // after the file's last curve
+  std::function<bool()> stopped;            // no step starts once true; those running finish
+};
 
-template <class Outcome>
-std::vector<std::optional<Outcome>> run_curves(size_t count, int jobs, const std::function<Outcome(size_t)>& fit,
-                                              const std::function<bool(const Outcome&)>& failed,
-                                              ProgressBar& progress) {
-  std::vector<std::optional<Outcome>> out(count);
-  parallel_curves(count, jobs, [&](size_t i) {
-    out[i] = fit(i);
-    progress.curve_done(failed(*out[i]));
-  });
-  return out;
-}
+// Runs the steps for `files` files on `jobs` threads (the caller's one of them). The files
+// whose curves are held at once hold at most `budget` bytes, or are one file.
+void run_batch_steps(size_t files, int jobs, std::uintmax_t budget, const BatchSteps& steps);
+
+// body(i) for i in [0, count) on at most `jobs` threads, none started after an interrupt.
+void parallel_curves(size_t count, int jobs, const std::function<void(size_t)>& body);
 
 }  // namespace kin::cli

@@ -15,11 +15,12 @@
 #include <stdexcept>
 
 #include "batch/batch_curves.hpp"
+#include "batch/batch_file_options.hpp"
+#include "batch/batch_files.hpp"
 #include "batch/batch_inputs.hpp"
 #include "batch/batch_interrupt.hpp"
 #include "batch/batch_plots.hpp"
 #include "batch/batch_run.hpp"
-#include "batch/read_ahead.hpp"
 #include "batch/summary_cells.hpp"
 #include "commands/exit_status.hpp"
 #include "input/curve_conditions.hpp"
@@ -66,101 +67,58 @@ void check_writable(const BatchArgs& a) {
 
 BatchFitSettings fit_settings(const BatchArgs& a) { return {a.fit, !a.no_profiles, a.diagnostics, !a.plots.empty()}; }
 
-// Fits the curves and returns the summary's rows of the curves done, in input order.
 struct BatchOutcome {
   std::string table;
-  size_t done = 0, failed = 0;
-  std::set<std::string> files_left;  // files with a curve an interrupt left unfitted
+  size_t curves = 0, done = 0, failed = 0;
+  std::vector<std::string> pictures;  // with --plots: one name per row, empty where none
+  std::set<std::string> files_left;   // files with a curve an interrupt left unfitted
 };
 
-// The summary's rows of the curves, in input order; a curve an interrupt left unfitted
-// keeps its row, marked.
-BatchOutcome summary_of(const std::vector<BatchCurve>& curves, const std::vector<std::optional<FittedCurve>>& fitted,
-                        const analysis::ModelInfo& model, const BatchArgs& a) {
+// The summary's rows of the files, in input order; a curve an interrupt left unfitted
+// (or a file it left unread) keeps its row, marked.
+BatchOutcome summary_of(const std::vector<std::string>& files, BatchFiles& read, const analysis::ModelInfo& model,
+                        const BatchArgs& a) {
   BatchOutcome out;
   out.table = batch_header(model, a.diagnostics) + "\n";
   size_t size = out.table.size();
-  for (const std::optional<FittedCurve>& f : fitted) size += f ? f->row.size() + 1 : 0;
-  out.table.reserve(size);
-  for (size_t i = 0; i < fitted.size(); ++i) {
-    const std::optional<FittedCurve>& f = fitted[i];
-    if (!f) {
-      out.table += interrupted_row(curves[i].source, model, a.diagnostics);
-      out.table += '\n';
-      out.files_left.insert(curves[i].source.file);
+  for (const BatchFile& f : read.files) size += f.rows.size();
+  out.table.reserve(size + 4096);
+  for (size_t i = 0; i < files.size(); ++i) {
+    BatchFile& f = read.files[i];
+    out.done += f.done;
+    out.failed += f.failed;
+    if (!a.plots.empty()) {
+      f.pictures.resize(std::max<size_t>(1, f.curves));
+      for (std::string& name : f.pictures) out.pictures.push_back(std::move(name));
+    }
+    if (f.finished) {
+      out.curves += f.curves;
+      out.table += f.rows;
       continue;
     }
-    out.table += f->row;
-    out.table += '\n';
-    ++out.done;
-    if (f->failed) ++out.failed;
+    out.files_left.insert(files[i]);
+    if (!f.read) {
+      ++out.curves;
+      out.table += interrupted_row({files[i], ""}, model, a.diagnostics) + "\n";
+      continue;
+    }
+    out.curves += f.curves;
+    for (size_t c = 0; c < f.sources.size(); ++c)
+      out.table += (f.rows_done[c] ? *f.rows_done[c] : interrupted_row(f.sources[c], model, a.diagnostics)) + "\n";
   }
   return out;
 }
-
-// Reads and fits the files wave by wave (read_ahead.hpp), draws a wave's pictures, and
-// lets its curves go.
-struct BatchCurves {
-  std::vector<BatchCurve> curves;  // without their data
-  std::vector<std::optional<FittedCurve>> fitted;
-  size_t readable = 0;
-  std::vector<std::string> pictures;  // with --plots: one name per curve, empty where none
-};
 
 // A picture that cannot be written ends the batch as status 2 says: no summary written
 // (an old one left as it was), and no pictures of this run left.
-[[noreturn]] void stop_pictures(const BatchArgs& a, const BatchCurves& done, const std::runtime_error& e) {
-  remove_pictures(a.plots, done.pictures);
-  stop(EXIT_BAD_INPUT, std::string(e.what()) + "; no summary written");
+[[noreturn]] void stop_pictures(const BatchArgs& a, const std::vector<std::string>& pictures, const std::string& why) {
+  remove_pictures(a.plots, pictures);
+  stop(EXIT_BAD_INPUT, why + "; no summary written");
 }
 
-BatchCurves read_and_fit(const std::vector<std::string>& files, const std::map<std::string, InputOptions>& options,
-                         const analysis::ModelInfo& model, const BatchArgs& a) {
-  const BatchFitSettings settings = fit_settings(a);
-  BatchCurves out;
-  ProgressBar progress(0, ProgressBar::stderr_is_terminal());
-  for (const std::vector<std::string>& wave : read_waves(files)) {
-    std::vector<BatchCurve> curves = read_batch_curves(wave, options, model, a.jobs);
-    progress.add_curves(curves.size());
-    std::vector<std::optional<FittedCurve>> fitted = run_curves<FittedCurve>(
-        curves.size(), a.jobs, [&](size_t i) { return fit_batch_curve(curves[i], model, settings); },
-        [](const FittedCurve& f) { return f.failed; }, progress);
-    if (!a.plots.empty()) {
-      try {
-        for (std::string& name : write_pictures(a.plots, curves, fitted, model, out.curves.size()))
-          out.pictures.push_back(std::move(name));
-      } catch (const std::runtime_error& e) {
-        stop_pictures(a, out, e);
-      }
-    }
-    for (size_t i = 0; i < curves.size(); ++i) {
-      if (curves[i].loaded) ++out.readable;
-      curves[i].loaded.reset();
-      if (fitted[i]) fitted[i]->result.reset();
-      out.curves.push_back(std::move(curves[i]));
-      out.fitted.push_back(std::move(fitted[i]));
-    }
-  }
-  return out;
-}
-
-// The options each file is read with: the conditions of the argument it came from (a
-// folder's are each of its files'), and its share of the --s0/--x0/--ci lists, counted
-// over every file of every slice so that a slice reads its files as the whole batch would.
-std::map<std::string, InputOptions> options_by_file(const std::vector<std::string>& all,
-                                                    const std::vector<FileArgument>& arguments,
-                                                    const InputOptions& input) {
-  std::vector<FileArgument> files;
-  for (const std::string& path : all) {
-    FileArgument f;
-    f.path = path;
-    for (const FileArgument& a : arguments)
-      if (path == a.path || path.rfind(a.path + "/", 0) == 0) f.s0 = a.s0, f.x0 = a.x0, f.ci = a.ci;
-    files.push_back(f);
-  }
-  const std::vector<InputOptions> per_file = options_per_file(files, input);
-  std::map<std::string, InputOptions> out;
-  for (size_t i = 0; i < all.size(); ++i) out.emplace(all[i], per_file[i]);
+std::vector<std::string> all_pictures(const BatchFiles& read) {
+  std::vector<std::string> out;
+  for (const BatchFile& f : read.files) out.insert(out.end(), f.pictures.begin(), f.pictures.end());
   return out;
 }
 
@@ -190,7 +148,7 @@ void run_batch(BatchArgs& a) {
     std::fprintf(stderr, "kinetics batch: %s is %s again (the same file): taken once\n", printable(d.name).c_str(),
                  printable(d.kept).c_str());
   if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
-  const std::map<std::string, InputOptions> options = options_by_file(all, arguments, a.fit.input);
+  const BatchFileOptions options(all, arguments, a.fit.input);
   const std::vector<std::string> files = shard_files(all, shard);
   if (files.empty()) {
     // More slices than files: this slice is empty, and the merge expects its part.
@@ -200,18 +158,29 @@ void run_batch(BatchArgs& a) {
   }
 
   InterruptGuard interrupts;
-  BatchCurves read = read_and_fit(files, options, *model, a);
-  const std::vector<BatchCurve>& curves = read.curves;
-  const std::vector<std::optional<FittedCurve>>& fitted = read.fitted;
+  BatchFiles read;
+  {
+    ProgressBar progress(0, ProgressBar::stderr_is_terminal());
+    // The i-th file of the slice is the (k - 1 + i n)-th of all.
+    const BatchJob job{files,
+                       [&](size_t i) { return options.of(static_cast<size_t>(shard.k - 1) + i * static_cast<size_t>(shard.n)); },
+                       *model, fit_settings(a), a.jobs, a.plots};
+    read = run_batch_files(job, progress);
+  }
+  if (read.picture_failure) stop_pictures(a, all_pictures(read), *read.picture_failure);
   if (read.readable == 0 && !InterruptGuard::requested()) {
     constexpr size_t shown = 10;  // the first reasons tell; a thousand would bury them
-    for (size_t i = 0; i < curves.size() && i < shown; ++i)
-      std::fprintf(stderr, "kinetics batch: %s\n", curves[i].error.c_str());
-    if (curves.size() > shown) std::fprintf(stderr, "kinetics batch: ... and %zu more\n", curves.size() - shown);
+    size_t curves = 0, listed = 0;
+    for (const BatchFile& f : read.files) {
+      curves += f.curves;
+      for (size_t e = 0; e < f.errors.size() && listed < shown; ++e, ++listed)
+        std::fprintf(stderr, "kinetics batch: %s\n", f.errors[e].c_str());
+    }
+    if (curves > shown) std::fprintf(stderr, "kinetics batch: ... and %zu more\n", curves - shown);
     stop(EXIT_BAD_INPUT, "nothing could be read; no summary written");
   }
 
-  const BatchOutcome outcome = summary_of(curves, fitted, *model, a);
+  const BatchOutcome outcome = summary_of(files, read, *model, a);
   if (InterruptGuard::requested() && outcome.done == 0)
     stop(128 + InterruptGuard::signal_number(),
          fmt::format("interrupted before any curve was done ({} files given): no summary written", files.size()));
@@ -219,9 +188,9 @@ void run_batch(BatchArgs& a) {
   // The index before the summary, as the pictures are.
   if (!a.plots.empty()) {
     try {
-      write_index(a.plots, outcome.table, read.pictures);
+      write_index(a.plots, outcome.table, outcome.pictures);
     } catch (const std::runtime_error& e) {
-      stop_pictures(a, read, e);
+      stop_pictures(a, outcome.pictures, e.what());
     }
   }
   write_output(a.out, outcome.table, "summary file");
@@ -233,7 +202,7 @@ void run_batch(BatchArgs& a) {
                      outcome.done, outcome.files_left.size(), files.size(), INTERRUPTED));
   }
   if (outcome.failed > 0)
-    stop(EXIT_FIT_LIMIT, fmt::format("{} of {} curves failed (their rows say why)", outcome.failed, curves.size()));
+    stop(EXIT_FIT_LIMIT, fmt::format("{} of {} curves failed (their rows say why)", outcome.failed, outcome.curves));
 }
 
 }  // namespace

@@ -69,26 +69,38 @@ size_t curves_of_file(const std::string& path, const InputOptions& options) {
   return items > 1 ? items - 1 : 1;
 }
 
+void check_list_counts(const InputOptions& options, size_t curves) {
+  check_count("--s0", options.s0_each, curves);
+  check_count("--x0", options.x0_each, curves);
+  check_count("--ci", options.ci_each, curves);
+}
+
+bool has_lists(const InputOptions& options) {
+  return options.s0_each.size() > 1 || options.x0_each.size() > 1 || options.ci_each.size() > 1;
+}
+
+InputOptions options_of_file(const FileArgument& f, const InputOptions& options, size_t first) {
+  InputOptions o = options;
+  const size_t count = curves_of_file(f.path, options);
+  o.s0_each = share_of(options.s0_each, first, count);
+  o.x0_each = share_of(options.x0_each, first, count);
+  o.ci_each = share_of(options.ci_each, first, count);
+  // The file's own conditions are its curves', whatever the lists say.
+  if (f.s0) o.s0 = f.s0, o.s0_each.clear();
+  if (f.x0) o.x0 = f.x0, o.x0_each.clear();
+  if (f.ci) o.ci = f.ci, o.ci_each.clear();
+  return o;
+}
+
 std::vector<InputOptions> options_per_file(const std::vector<FileArgument>& files, const InputOptions& options) {
   size_t total = 0;
   for (const FileArgument& f : files) total += curves_of_file(f.path, options);
-  check_count("--s0", options.s0_each, total);
-  check_count("--x0", options.x0_each, total);
-  check_count("--ci", options.ci_each, total);
+  check_list_counts(options, total);
   std::vector<InputOptions> out;
   size_t first = 0;
   for (const FileArgument& f : files) {
-    InputOptions o = options;
-    const size_t count = curves_of_file(f.path, options);
-    o.s0_each = share_of(options.s0_each, first, count);
-    o.x0_each = share_of(options.x0_each, first, count);
-    o.ci_each = share_of(options.ci_each, first, count);
-    // The file's own conditions are its curves', whatever the lists say.
-    if (f.s0) o.s0 = f.s0, o.s0_each.clear();
-    if (f.x0) o.x0 = f.x0, o.x0_each.clear();
-    if (f.ci) o.ci = f.ci, o.ci_each.clear();
-    first += count;
-    out.push_back(std::move(o));
+    out.push_back(options_of_file(f, options, first));
+    first += curves_of_file(f.path, options);
   }
   return out;
 }

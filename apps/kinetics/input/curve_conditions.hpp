@@ -29,6 +29,13 @@ size_t curves_of_file(const std::string& path, const InputOptions& options);
 // that names both counts.
 std::vector<InputOptions> options_per_file(const std::vector<FileArgument>& files, const InputOptions& options);
 
+// The same for one file whose curves begin at curve `first` of all the files (a batch
+// builds each file's options where it reads the file), after check_list_counts over all.
+InputOptions options_of_file(const FileArgument& file, const InputOptions& options, size_t first);
+void check_list_counts(const InputOptions& options, size_t curves);
+// Whether --s0, --x0 or --ci give a list (then a file's options depend on its place).
+bool has_lists(const InputOptions& options);
+
 // Every curve of the files, each with the path it came from. Throws InputError.
 struct FileCurves {
   std::vector<LoadedCurve> curves;
