@@ -52,10 +52,10 @@ double log_one_plus(double x) {
 // One step of the search at rhs = Umax t; true when the root is reached (the error after
 // the step is below rounding) or there is none (the substrate used up).
 bool step(const Growth& g, double rhs, Root& r) {
-  const double e = 1 - r.m, den = 1 + g.b * r.m;
-  const double h = g.b * e / den;  // dL/dv
+  const double e = 1 - r.m, inv = 1 / (1 + g.b * r.m);  // 1 + b m = XB/X0
+  const double h = g.b * e * inv;                           // dL/dv
   const double F = g.A * r.L + g.B * r.v - rhs;
-  const double F1 = g.A * h + g.B, F2 = -g.A * h * (1 + g.b) / den;
+  const double F1 = g.A * h + g.B, F2 = -g.A * h * (1 + g.b) * inv;
   if (F == 0) return true;
   if (!(F1 > 0) || !std::isfinite(F1)) {
     // Flat: only where every substrate is used (e = 0) without saturation (B = 0).
@@ -74,18 +74,18 @@ bool step(const Growth& g, double rhs, Root& r) {
     r = {vnew, 1, std::log1p(g.b)};
     return true;
   }
-  const double dv = vnew - r.v, k = std::fabs(F2 / F1) * std::fabs(dv);
-  // The error after a Halley step is of the order of (K dv)^2 dv, after Newton's K dv^2,
-  // with K = F''/F' (relative in S, as v is).
-  const bool done = std::fabs(dv) < LAST_STEP && (halley ? k < LAST_STEP : k * std::fabs(dv) < 1e-16);
-  if (!(std::fabs(dv) < SERIES_BELOW)) {
+  const double dv = vnew - r.v, adv = std::fabs(dv), kF1 = std::fabs(F2) * adv;  // K |dv| F', K = F''/F'
+  // The error after a Halley step is of the order of (K dv)^2 dv, after Newton's K dv^2
+  // (relative in S, as v is).
+  const bool done = adv < LAST_STEP && (halley ? kF1 < LAST_STEP * F1 : kF1 * adv < 1e-16 * F1);
+  if (!(adv < SERIES_BELOW)) {
     r = at(g, vnew);
     return done;
   }
   // m + e (1 - e^-dv) and L + ln(1 + b dm/(1 + b m)) by their series: a step near the
   // root costs no exponential or logarithm.
   const double dm = e * one_minus_exp_minus(dv);
-  const double x = g.b * dm / den;
+  const double x = g.b * dm * inv;
   r.v = vnew;
   r.m += dm;
   r.L = std::fabs(x) < SERIES_BELOW ? r.L + log_one_plus(x) : std::log1p(g.b * r.m);
