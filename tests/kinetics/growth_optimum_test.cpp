@@ -290,14 +290,22 @@ double independent_profile(const Data& d, const Theta& optimum, int j, double v)
   return best_of_grid(d, th, free, {optimum});
 }
 
+// Under the sanitizers every fit costs ten times as much: fewer curves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int PROFILED_CURVES = 40;
+#else
+constexpr int PROFILED_CURVES = 100;
+#endif
+
 TEST(GrowthOptimum, ProfileEndsLieWhereAnIndependentProfileCrossesItsThreshold) {
   ScratchDir dir;
-  const GrowthSet set = growth_curves(dir, 60, 20232);
-  // 2E-3 inside each end (in the log-parameter) the profile lies below the threshold,
-  // 2E-3 outside above it: an end found by an inner fit lost in another valley lies far
-  // inside. (The ends are sought to 1E-4; at 4E-4 a few of 1700 such ends, all lower
-  // ends of YLD or Umax, still fall short by up to 8E-4.)
-  constexpr double D = 2e-3;
+  const GrowthSet set = growth_curves(dir, PROFILED_CURVES, 20232);
+  // 4E-4 inside each end (in the log-parameter) the profile lies below the threshold,
+  // 4E-4 outside above it: an end found by an inner fit lost in another valley lies far
+  // inside. (The ends are sought to 1E-4. With S(t) rounded at tiny yields a few ends fell
+  // short by up to 8E-4, and here KS's lower end of g079 lay where the profile is 1 above
+  // the threshold; of 300 such curves' ends none falls short now.)
+  constexpr double D = 4e-4;
   int ends = 0;
   for (std::size_t k = 0; k < set.files.size(); ++k) {
     const FrontEnds r = fit_both(set.files[k], true);
