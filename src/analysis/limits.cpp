@@ -5,37 +5,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "kinetics/analysis/scales.hpp"
+
 namespace kin::analysis {
 
 namespace {
-
-// The ranges the data span: concentrations of substrate, inhibitor and biomass, and times.
-struct Scales {
-  double c_lo = INFINITY, c_hi = 0;    // substrate: the smallest positive value, the largest S0
-  double ci_lo = INFINITY, ci_hi = 0;  // inhibitor, over the curves that have one
-  double x_lo = INFINITY, x_hi = 0;    // biomass X0
-  double t_lo = INFINITY, t_hi = 0;    // the first and the last positive time
-};
-
-Scales data_scales(const Problem& pb) {
-  Scales s;
-  for (const Curve& c : pb.curves) {
-    s.c_hi = std::max(s.c_hi, c.s0);
-    s.c_lo = std::min(s.c_lo, c.s0);
-    for (double v : c.c)
-      if (v > 0) s.c_lo = std::min(s.c_lo, v);
-    for (double t : c.t)
-      if (t > 0) {
-        s.t_lo = std::min(s.t_lo, t);
-        s.t_hi = std::max(s.t_hi, t);
-      }
-    if (c.second > 0) {
-      s.ci_lo = s.x_lo = std::min(s.ci_lo, c.second);
-      s.ci_hi = s.x_hi = std::max(s.ci_hi, c.second);
-    }
-  }
-  return s;
-}
 
 enum class Kind { substrate, inhibitor, ratio, yield, rate, specific_rate, inactivation, product };
 
@@ -50,17 +24,18 @@ Kind kind_of(const ModelInfo& model, std::string_view name) {
   return Kind::substrate;  // KS, KM, KI
 }
 
-// The parameter's range as the data show it; none (lo > hi) where they show nothing.
-std::pair<double, double> range_of(Kind kind, const Scales& s) {
+// The parameter's range as the data show it; none (lo > hi) where they show nothing. The
+// substrate's scale runs to the largest S0, not to an observation above it.
+std::pair<double, double> range_of(Kind kind, const DataScales& s) {
   switch (kind) {
     case Kind::substrate:
-    case Kind::product: return {s.c_lo, s.c_hi};
-    case Kind::inhibitor: return {s.ci_lo, s.ci_hi};
-    case Kind::ratio: return {s.c_lo / s.x_hi, s.c_hi / s.x_lo};
-    case Kind::yield: return {s.x_lo / s.c_hi, s.x_hi / s.c_lo};
-    case Kind::rate: return {s.c_lo / s.t_hi, s.c_hi / s.t_lo};
+    case Kind::product: return {s.c_low, s.s0_high};
+    case Kind::inhibitor: return {s.second_low, s.second_high};
+    case Kind::ratio: return {s.c_low / s.second_high, s.s0_high / s.second_low};
+    case Kind::yield: return {s.second_low / s.s0_high, s.second_high / s.c_low};
+    case Kind::rate: return {s.c_low / s.t_high, s.s0_high / s.t_low};
     case Kind::specific_rate:
-    case Kind::inactivation: return {1 / s.t_hi, 1 / s.t_lo};
+    case Kind::inactivation: return {1 / s.t_high, 1 / s.t_low};
   }
   return {INFINITY, 0};
 }
@@ -80,7 +55,7 @@ bool on_flat_direction(const Spread& sp, int s) {
 std::vector<Limit> run_off(const Problem& problem, const ParameterSlots& layout, const Eigen::VectorXd& theta,
                            const Spread& spread) {
   std::vector<Limit> out(layout.nfree, Limit::none);
-  const Scales scales = data_scales(problem);
+  const DataScales scales = data_scales(problem);
   for (int s = 0; s < layout.nfree && s < theta.size(); ++s) {
     const auto [lo, hi] = range_of(kind_of(*problem.model, problem.model->parameters[layout.free_param[s]]), scales);
     if (!(lo > 0 && hi >= lo && std::isfinite(hi)) || !on_flat_direction(spread, s)) continue;
@@ -102,7 +77,7 @@ Eigen::VectorXd pulled_back(const Problem& problem, const ParameterSlots& layout
     if (limits[s] != Limit::none) off.push_back(s);
   if (flat.empty() || off.empty()) return theta;
   // The smallest move within the flat directions that brings each run-off estimate back.
-  const Scales scales = data_scales(problem);
+  const DataScales scales = data_scales(problem);
   Eigen::MatrixXd A(off.size(), flat.size());
   Eigen::VectorXd b(off.size());
   for (std::size_t i = 0; i < off.size(); ++i) {

@@ -4,36 +4,20 @@
 #include <cmath>
 
 #include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/scales.hpp"
 
 namespace kin::analysis {
 
 namespace {
 
-// What the data measure: the span of the concentrations, of the inhibitor (or biomass)
-// concentrations and of the times.
+// The data's scales with the floors and defaults the ranges need.
 struct Scales {
   double c_low = INFINITY, c_high = 0, second_low = INFINITY, second_high = 0, t_low = INFINITY, t_high = 0;
 };
 
 Scales scales_of(const Problem& pb) {
-  Scales s;
-  for (const Curve& c : pb.curves) {
-    s.c_high = std::max(s.c_high, c.s0);
-    s.c_low = std::min(s.c_low, c.s0);
-    for (double v : c.c) {
-      if (v > 0) s.c_low = std::min(s.c_low, v);
-      s.c_high = std::max(s.c_high, v);
-    }
-    for (double t : c.t)
-      if (t > 0) {
-        s.t_low = std::min(s.t_low, t);
-        s.t_high = std::max(s.t_high, t);
-      }
-    if (c.second > 0) {
-      s.second_low = std::min(s.second_low, c.second);
-      s.second_high = std::max(s.second_high, c.second);
-    }
-  }
+  const DataScales d = data_scales(pb);
+  Scales s{d.c_low, d.c_high, d.second_low, d.second_high, d.t_low, d.t_high};
   // A concentration measured as almost nothing says little about the scale of the
   // constants: a millionth of the largest at the least.
   s.c_low = std::max(s.c_low, 1e-6 * s.c_high);
