@@ -72,8 +72,11 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
   expand(phi, theta_.data());
   if (!jacobian) return base_(theta_.data(), residuals, nullptr);
   if (!base_(theta_.data(), residuals, J_.data())) return false;
-  // d theta_pivot / d phi_j = -(dg/dtheta_j) / c_pivot.
   const int n = NumResiduals();
+  // d theta_pivot / dv = 1 / c_pivot.
+  slope_ = 2 * Eigen::Map<const Eigen::VectorXd>(residuals, n).dot(J_.col(k_.pivot)) / k_.c[k_.pivot];
+  slope_theta_ = theta_;
+  // d theta_pivot / d phi_j = -(dg/dtheta_j) / c_pivot.
   const Eigen::VectorXd g = k_.gradient(theta_);
   for (int j = 0, i = 0; j < k_.c.size(); ++j) {
     if (j == k_.pivot) continue;
@@ -82,6 +85,13 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
     ++i;
   }
   return true;
+}
+
+double Constrained::slope(const Eigen::VectorXd& phi) const {
+  if (slope_theta_.size() != k_.c.size()) return NAN;
+  Eigen::VectorXd theta(k_.c.size());
+  expand(phi.data(), theta.data());
+  return theta == slope_theta_ ? slope_ : NAN;
 }
 
 namespace {
@@ -103,6 +113,7 @@ inline constexpr int REBRACKETS = 8;
 struct Step {
   double v, g;
   Eigen::VectorXd phi;
+  double slope = NAN;  // dg/dv there, where known
   // Not solved: the tangent's guess at the optimum (g is the optimum's, not this point's).
   // It guides the walk's first starts, never a crossing's.
   bool guessed = false;
@@ -128,8 +139,10 @@ class PlaneSolver {
   double at(double v, const Eigen::VectorXd& from) {
     con_.set_level(v);
     phi_ = from;
+    slope_ = NAN;
     if (phi_.size() == 0) return plain(phi_);
     const double g = lm_.run(con_, phi_).final_cost;
+    slope_ = con_.slope(phi_);
     return std::isfinite(g) ? g : INFINITY;
   }
 
@@ -173,11 +186,14 @@ class PlaneSolver {
         if (refine(phi)) break;  // the present solve is the restart's minimum too
       }
     }
+    if (best_phi != present) slope_ = con_.slope(best_phi);
     phi_ = best_phi;
     return best;
   }
 
   const Eigen::VectorXd& phi() const { return phi_; }
+  // dg/dv at phi(), where known.
+  double slope() const { return slope_; }
   const Eigen::VectorXd& start() const { return start_; }
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const { return con_.reduce(theta); }
 
@@ -222,6 +238,7 @@ class PlaneSolver {
   Minimiser<Constrained> lm_;
   Eigen::VectorXd phi_, start_, residuals_, theta_;
   std::vector<char> held_, matched_;
+  double slope_ = NAN;
 };
 
 // Digits asked of an end: 4 significant digits of exp(v), the midpoint of a bracket of
@@ -281,7 +298,37 @@ struct Crossing {
   Step out;
 };
 
-Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double T) {
+// Half the width of the bracket first put round the estimated crossing: well inside the
+// digits asked of an end, well outside the estimate's error.
+inline constexpr double STRADDLE = 2e-5;
+
+// Where tau = sqrt(g - rss), nearly linear in v, reaches sqrt(T - rss) between in (g <= T)
+// and out (g > T): the cubic in tau through both ends' values and slopes, else Newton's
+// step from the end that has a slope, else the secant; always strictly inside.
+double crossing_estimate(const Step& in, const Step& out, double rss, double T) {
+  const double ta = std::sqrt(std::max(in.g - rss, 0.0)), tb = std::sqrt(std::max(out.g - rss, 0.0));
+  const double tt = std::sqrt(T - rss), span = tb - ta;
+  const double secant = in.v + (out.v - in.v) * (tt - ta) / span;
+  // dv/dtau = 2 tau / g', usable where it points from in to out.
+  auto dv_dtau = [&](const Step& x, double tau) {
+    const double d = 2 * tau / x.slope;
+    return tau > 0 && std::isfinite(d) && d * (out.v - in.v) > 0 ? d : NAN;
+  };
+  const double ma = dv_dtau(in, ta), mb = dv_dtau(out, tb);
+  double v = secant;
+  if (std::isfinite(ma) && std::isfinite(mb)) {
+    const double x = (tt - ta) / span, x2 = x * x, x3 = x2 * x;
+    v = (2 * x3 - 3 * x2 + 1) * in.v + (x3 - 2 * x2 + x) * ma * span + (3 * x2 - 2 * x3) * out.v + (x3 - x2) * mb * span;
+  } else if (std::isfinite(mb)) {
+    v = out.v + (tt - tb) * mb;
+  } else if (std::isfinite(ma)) {
+    v = in.v + (tt - ta) * ma;
+  }
+  const bool inside = (v - in.v) * (out.v - v) > 0;
+  return inside && std::isfinite(v) ? v : secant;
+}
+
+Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double T, double rss) {
   std::vector<Step> solved;
   if (before) solved.push_back(*before);
   solved.push_back(in);
@@ -293,13 +340,14 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
   auto g = [&](double v) {
     double value = w.at(v, nearest_start(solved, v));
     if (careful && value > T) value = w.confirm(v, value, T, nearest_inside(solved, v, T, in).phi);
-    solved.push_back({v, value, w.phi()});
+    solved.push_back({v, value, w.phi(), w.slope()});
     const double d = value - T;
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
   };
   auto confirmed = [&](Step& o) {
     o.g = w.confirm(o.v, w.at(o.v, o.phi), near_T, nearest_inside(solved, o.v, T, in).phi);
     o.phi = w.phi();
+    o.slope = w.slope();
     return o.g > near_T;
   };
   // out's confirmation, from the point under T nearest to it, and how far that lay: a
@@ -322,19 +370,45 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
   }
   auto tol = [](double a, double b) { return std::fabs(a - b) < V_TOLERANCE; };
   const bool rising = in.v < out.v;
+  const double dir = rising ? 1 : -1;
+  auto inside = [&](double v, const Step& lo, const Step& hi) { return (v - lo.v) * (hi.v - v) > 0; };
   for (int round = 0; round < REBRACKETS; ++round) {
     const double ga = in.g - T, gb = out.g - T;
     if (!(ga <= 0) || !(gb > 0)) return settled();
-    std::uintmax_t iterations = 60;
+    // First a narrow bracket round the estimated crossing: the profile is smooth, and two
+    // solves there usually settle the end where the general search takes four or more.
+    Step hi = out;
+    double estimate = NAN;
+    if (round == 0 && !in.guessed && std::isfinite(out.g) && !tol(in.v, out.v)) {
+      const double e = crossing_estimate(in, out, rss, T);
+      for (const double v : {e - dir * STRADDLE, e + dir * STRADDLE}) {
+        if (!inside(v, in, hi)) continue;
+        const double d = g(v);
+        if (d == 0) {
+          in = hi = solved.back();
+          break;
+        }
+        (d < 0 ? in : hi) = solved.back();
+        if (d > 0) break;
+      }
+      if (tol(in.v, hi.v)) estimate = in.v == hi.v ? in.v : crossing_estimate(in, hi, rss, T);
+    }
     double a = 0, b = 0;
-    try {
-      std::tie(a, b) = rising ? boost::math::tools::toms748_solve(g, in.v, out.v, ga, gb, tol, iterations)
-                              : boost::math::tools::toms748_solve(g, out.v, in.v, gb, ga, tol, iterations);
-    } catch (const std::exception&) {
-      return settled();
+    if (std::isfinite(estimate)) {
+      a = std::min(in.v, hi.v);
+      b = std::max(in.v, hi.v);
+    } else {
+      std::uintmax_t iterations = 60;
+      const double ha = in.g - T, hb = hi.g - T;
+      try {
+        std::tie(a, b) = rising ? boost::math::tools::toms748_solve(g, in.v, hi.v, ha, hb, tol, iterations)
+                                : boost::math::tools::toms748_solve(g, hi.v, in.v, hb, ha, tol, iterations);
+      } catch (const std::exception&) {
+        return settled();
+      }
     }
     const double outer = rising ? b : a;
-    const double mid = 0.5 * (a + b);
+    const double mid = std::isfinite(estimate) ? estimate : 0.5 * (a + b);
     if (!std::isfinite(mid)) return settled();
     if (outer == out.v) {
       // Confirmed already, unless a point under T much nearer to it is known now.
@@ -397,7 +471,7 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
     const double v_along = k.value(along);
     std::vector<Step> steps{{v_hat, s.rss, w.start()}};
     const bool tangent = v_along != v_hat && std::isfinite(v_along);
-    if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along), true});
+    if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along), NAN, true});
     std::size_t next = 0, met = 0;
     double last = 0;
     while (met < nt) {
@@ -412,13 +486,13 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
       const Eigen::VectorXd from = near ? through(steps[ns - 3], steps[ns - 2], steps[ns - 1], v)
                                         : between(steps[ns >= 2 ? ns - 2 : 0], steps.back(), v);
       const double g = w.at(v, from);
-      steps.push_back({v, g, w.phi()});
+      steps.push_back({v, g, w.phi(), w.slope()});
       const std::size_t i = steps.size() - 1;
       // A crossing counts only when the restarts confirm it; where they find the walk's
       // point under the threshold after all, the walk goes on from there.
       while (met < nt && steps[i].g > s.thresholds[order[met]]) {
         const Step* before = i >= 2 && !steps[i - 2].guessed ? &steps[i - 2] : nullptr;
-        Crossing x = crossing(w, steps[i - 1], steps[i], before, s.thresholds[order[met]]);
+        Crossing x = crossing(w, steps[i - 1], steps[i], before, s.thresholds[order[met]], s.rss);
         steps[i] = x.out;
         if (!x.end) break;
         out[order[met]] = x.end;

@@ -52,13 +52,17 @@ class Constrained {
   void expand(const double* phi, double* theta) const;
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const;
   bool operator()(const double* phi, double* residuals, double* jacobian) const;
+  // dG/dv at phi, the others held, where phi is the last point evaluated with its
+  // Jacobian (NaN elsewhere): at the surface's optimum, the slope of the profile.
+  double slope(const Eigen::VectorXd& phi) const;
 
  private:
   const LeastSquares& base_;
   Constraint k_;
   double v_ = 0;
-  mutable Eigen::VectorXd theta_;
+  mutable Eigen::VectorXd theta_, slope_theta_;
   mutable Eigen::MatrixXd J_;
+  mutable double slope_ = NAN;
 };
 
 // The ends of a profile interval per threshold; an open end has no value.
