@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   for (std::string request; std::getline(std::cin, request);) {
     ka::Options o;
     o.programs_result = false;
+    o.diagnostics = false;  // as a batch without --diagnostics or --plots
     o.profiles = request == "full";
     const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < curves.size(); ++i) {

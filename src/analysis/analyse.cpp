@@ -438,7 +438,7 @@ Result analyse(const Problem& problem, const Options& options) {
   const std::vector<int> slot_of = parameter_results(problem, L, g, *opt, nb, r);
   correlations(slot_of, nb.spread, r);
   combinations(problem, L, g, *opt, nb, slot_of, r);
-  residual_diagnostics(problem, L, opt->theta, r);
+  if (options.diagnostics) residual_diagnostics(problem, L, opt->theta, r);
   return r;
 }
 

@@ -136,6 +136,25 @@ TEST(Diagnostics, NoLackOfFitWithoutReplicatesOrWithWeights) {
   EXPECT_FALSE(ka::analyse(weighted, o).lack_of_fit);
 }
 
+// A caller that shows no diagnostics leaves them out, and the fit is the same to the bit.
+TEST(Diagnostics, LeftOutWhereNotAskedForWithTheSameFit) {
+  ka::Options o = ka::testing::profiled();
+  const ka::Problem pb = replicated("inactivation", {30, 12, 0.15}, "solkar", 40);
+  const ka::Result with = ka::analyse(pb, o);
+  o.diagnostics = false;
+  const ka::Result without = ka::analyse(pb, o);
+  ASSERT_TRUE(with.lack_of_fit && with.curves[0].runs_p);
+  EXPECT_FALSE(without.lack_of_fit);
+  for (const ka::CurveResult& c : without.curves) EXPECT_TRUE(!c.runs_p && !c.autocorrelation && c.runs == 0);
+  EXPECT_EQ(without.rss, with.rss);
+  ASSERT_EQ(without.parameters.size(), with.parameters.size());
+  for (std::size_t j = 0; j < with.parameters.size(); ++j) {
+    EXPECT_EQ(without.parameters[j].value, with.parameters[j].value);
+    EXPECT_EQ(without.parameters[j].profile.lower, with.parameters[j].profile.lower);
+    EXPECT_EQ(without.parameters[j].profile.upper, with.parameters[j].profile.upper);
+  }
+}
+
 TEST(Diagnostics, TheRunsTestFlagsTheLawThatMissesTheCurveAndNotTheOneThatMadeIt) {
   // 30 curves of an inactivating enzyme: the two-parameter law's residuals run in long
   // stretches on most, the inactivation law's about as often as chance (5%).

@@ -106,6 +106,9 @@ struct Options {
   // Profile-likelihood intervals (the costly part). Without them the intervals and
   // verdicts are the linearised ones, estimate exp(+-t se) in log-parameters.
   bool profiles = true;
+  // The residual diagnostics (each curve's runs test and lag-1 autocorrelation, the
+  // lack-of-fit test): a caller that shows none of them leaves them out.
+  bool diagnostics = true;
   // An end is open when the profile stays under its threshold out to open_factor beyond
   // the data's scales: a concentration constant open_factor times the largest
   // concentration measured (or below the smallest), a rate that would use the substrate
