@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <charconv>
@@ -95,20 +95,30 @@ std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments
   files.erase(std::unique(files.begin(), files.end(), [](const Input& x, const Input& y) { return x.path == y.path; }),
               files.end());
   // One file under several names (curves ./curves "$PWD/curves", a link) is one file:
-  // the first name in the order keeps it.
+  // the first name in the order keeps it. The names are grouped by identity, each group
+  // in the order, without a copy of any name.
   const std::optional<Identity> excluded = exclude.empty() ? std::nullopt : identity(exclude);
-  std::map<Identity, std::string> seen;
+  std::vector<std::pair<Identity, size_t>> ids;
+  ids.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].id) ids.emplace_back(*files[i].id, i);
+  std::sort(ids.begin(), ids.end());
+  std::vector<size_t> kept_as(files.size(), SIZE_MAX);  // a later name: the first one's place
+  for (size_t k = 1, first = 0; k < ids.size(); ++k) {
+    if (ids[k].first != ids[first].first) first = k;
+    else kept_as[ids[k].second] = ids[first].second;
+  }
   std::vector<std::string> out;
-  for (Input& f : files) {
-    if (f.id && excluded && *f.id == *excluded) continue;
-    if (f.id) {
-      auto [at, fresh] = seen.try_emplace(*f.id, f.path);
-      if (!fresh) {
-        if (duplicates) duplicates->push_back({f.path, at->second});
-        continue;
-      }
+  out.reserve(files.size());
+  std::vector<size_t> place(files.size());  // where a kept name went
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].id && excluded && *files[i].id == *excluded) continue;
+    if (kept_as[i] != SIZE_MAX) {
+      if (duplicates) duplicates->push_back({files[i].path, out[place[kept_as[i]]]});
+      continue;
     }
-    out.push_back(std::move(f.path));
+    place[i] = out.size();
+    out.push_back(std::move(files[i].path));
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "batch/batch_phases.hpp"
 #include "batch/batch_curves.hpp"
 #include "batch/batch_file_options.hpp"
 #include "batch/batch_files.hpp"
@@ -122,7 +123,20 @@ std::vector<std::string> all_pictures(const BatchFiles& read) {
   return out;
 }
 
+// What a batch holds of every file: many small allocations. The process ends right after
+// the batch, so they are left to its end instead of freed one by one, a pass over every
+// file after the summary is written; the pointer keeps them reachable for a leak check.
+struct BatchHeld {
+  std::vector<std::string> all, files;
+  BatchFiles read;
+};
+BatchHeld& held_to_the_end() {
+  static BatchHeld* held = new BatchHeld;
+  return *held;
+}
+
 void run_batch(BatchArgs& a) {
+  batch_phase("start");
   const analysis::ModelInfo* model = analysis::find_model(a.fit.input.model);
   if (a.fit.input.model.empty()) stop(EXIT_BAD_INPUT, "--model is required (kinetics models lists them)");
   if (!model) stop(EXIT_BAD_INPUT, "no model '" + a.fit.input.model + "' (kinetics models lists them)");
@@ -143,13 +157,15 @@ void run_batch(BatchArgs& a) {
     paths.push_back(arguments.back().path);
   }
   std::vector<SameFile> again;
-  const std::vector<std::string> all = expand_inputs(paths, a.out == "-" ? "" : a.out, &again);
+  BatchHeld& held = held_to_the_end();
+  const std::vector<std::string>& all = held.all = expand_inputs(paths, a.out == "-" ? "" : a.out, &again);
   for (const SameFile& d : again)
     std::fprintf(stderr, "kinetics batch: %s is %s again (the same file): taken once\n", printable(d.name).c_str(),
                  printable(d.kept).c_str());
+  batch_phase("listed");
   if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
   const BatchFileOptions options(all, arguments, a.fit.input);
-  const std::vector<std::string> files = shard_files(all, shard);
+  const std::vector<std::string>& files = held.files = shard_files(all, shard);
   if (files.empty()) {
     // More slices than files: this slice is empty, and the merge expects its part.
     write_output(a.out, batch_header(*model, a.diagnostics) + "\n", "summary file");
@@ -158,7 +174,7 @@ void run_batch(BatchArgs& a) {
   }
 
   InterruptGuard interrupts;
-  BatchFiles read;
+  BatchFiles& read = held.read;
   {
     ProgressBar progress(0, ProgressBar::stderr_is_terminal());
     // The i-th file of the slice is the (k - 1 + i n)-th of all.
@@ -167,6 +183,7 @@ void run_batch(BatchArgs& a) {
                        *model, fit_settings(a), a.jobs, a.plots};
     read = run_batch_files(job, progress);
   }
+  batch_phase("fitted");
   if (read.picture_failure) stop_pictures(a, all_pictures(read), *read.picture_failure);
   if (read.readable == 0 && !InterruptGuard::requested()) {
     constexpr size_t shown = 10;  // the first reasons tell; a thousand would bury them
@@ -181,6 +198,7 @@ void run_batch(BatchArgs& a) {
   }
 
   const BatchOutcome outcome = summary_of(files, read, *model, a);
+  batch_phase("summary built");
   if (InterruptGuard::requested() && outcome.done == 0)
     stop(128 + InterruptGuard::signal_number(),
          fmt::format("interrupted before any curve was done ({} files given): no summary written", files.size()));
@@ -195,6 +213,7 @@ void run_batch(BatchArgs& a) {
   }
   write_output(a.out, outcome.table, "summary file");
 
+  batch_phase("summary written");
   if (InterruptGuard::requested()) {
     stop(128 + InterruptGuard::signal_number(),
          fmt::format("interrupted: the summary holds the {} curves done; {} of the {} files given are not done "
