@@ -92,6 +92,15 @@ bool step(const Growth& g, double rhs, Root& r) {
   return done;
 }
 
+// Whether a is nearer the root at rhs than b by Newton's step |F/F'| (compared without
+// dividing: F' (1 + b m) = A b (1 - m) + B (1 + b m) > 0).
+bool nearer(const Growth& g, double rhs, const Root& a, const Root& b) {
+  const double da = g.A * g.b * (1 - a.m) + g.B * (1 + g.b * a.m);
+  const double db = g.A * g.b * (1 - b.m) + g.B * (1 + g.b * b.m);
+  return std::fabs(g.A * a.L + g.B * a.v - rhs) * (1 + g.b * a.m) * db <
+         std::fabs(g.A * b.L + g.B * b.v - rhs) * (1 + g.b * b.m) * da;
+}
+
 // The root at rhs from r; a search that does not settle is finished by bisection.
 void solve(const Growth& g, double rhs, Root& r) {
   for (int k = 0; k < STEPS; ++k)
@@ -171,16 +180,16 @@ void evaluate_growth(const double* p, double s0, double x0, std::span<const doub
     Root r;
     const double ti = t[i];
     if (ti > 0) {
-      // From the last evaluation's root where there is one with substrate left, else from
-      // the previous observation's when it is earlier (left of this root), else from S0.
+      // From the last evaluation's root or the previous observation's (when earlier: left
+      // of this root), whichever is nearer by Newton's step; the previous observation's
+      // costs no logarithm, and is the better after a long step of the parameters.
+      const double rhs = g.umax * ti;
+      if (ti >= t_prev) r = prev;
       if (from_warm && warm->S[i] < 1 && warm->y[i] >= 0) {
-        r.v = warm->y[i];
-        r.m = warm->S[i];
-        r.L = std::log1p(g.b * r.m);
-      } else if (ti >= t_prev) {
-        r = prev;
+        const Root w{warm->y[i], warm->S[i], std::log1p(g.b * warm->S[i])};
+        if (nearer(g, rhs, w, r)) r = w;
       }
-      solve(g, g.umax * ti, r);
+      solve(g, rhs, r);
       prev = r;
       t_prev = ti;
     }
