@@ -194,7 +194,8 @@ class Residuals:
         return th
 
     def fun(self, x):
-        S, J = self.law.evaluate(self.full(x))
+        with np.errstate(all="ignore"):  # out at a profile's limits a step may overflow: handled below
+            S, J = self.law.evaluate(self.full(x))
         if not (np.all(np.isfinite(S)) and np.all(np.isfinite(J))):
             # Beyond the doubles (a constant run off along a valley): a step MINPACK rejects.
             S, J = np.full(len(S), 1e100), np.zeros_like(J)
