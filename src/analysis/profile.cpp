@@ -301,6 +301,11 @@ struct Crossing {
 // Half the width of the bracket first put round the estimated crossing: well inside the
 // digits asked of an end, well outside the estimate's error.
 inline constexpr double STRADDLE = 2e-5;
+// The walk brackets a crossing round Newton's estimate from a point under the threshold
+// when the estimate is this close (a share of the point's distance from the optimum), at
+// most NEWTON_STEPS times a threshold.
+inline constexpr double NEWTON_REACH = 0.25;
+inline constexpr int NEWTON_STEPS = 3;
 
 // Where tau = sqrt(g - rss), nearly linear in v, reaches sqrt(T - rss) between in (g <= T)
 // and out (g > T): the cubic in tau through both ends' values and slopes, else Newton's
@@ -326,6 +331,14 @@ double crossing_estimate(const Step& in, const Step& out, double rss, double T) 
   }
   const bool inside = (v - in.v) * (out.v - v) > 0;
   return inside && std::isfinite(v) ? v : secant;
+}
+
+// Newton's step on tau = sqrt(g - rss) from a solved point under T towards T's crossing;
+// NaN where the point has no slope or lies at the optimum's level.
+double newton_crossing(const Step& p, double rss, double T) {
+  const double tau = std::sqrt(p.g - rss), dtau = p.slope / (2 * tau);
+  const double v = p.v + (std::sqrt(T - rss) - tau) / dtau;
+  return p.g > rss && p.g <= T && std::isfinite(v) ? v : NAN;
 }
 
 Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double T, double rss) {
@@ -391,8 +404,9 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
         (d < 0 ? in : hi) = solved.back();
         if (d > 0) break;
       }
-      if (tol(in.v, hi.v)) estimate = in.v == hi.v ? in.v : crossing_estimate(in, hi, rss, T);
     }
+    // A bracket already narrower than the digits asked needs no search.
+    if (tol(in.v, hi.v)) estimate = in.v == hi.v ? in.v : crossing_estimate(in, hi, rss, T);
     double a = 0, b = 0;
     if (std::isfinite(estimate)) {
       a = std::min(in.v, hi.v);
@@ -474,8 +488,18 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
     if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along), NAN, true});
     std::size_t next = 0, met = 0;
     double last = 0;
+    // Distances to solve before the plan's next: a bracket round Newton's estimate of the
+    // next crossing, a few times a threshold at most.
+    std::vector<double> pending;
+    int newton_steps = 0;
     while (met < nt) {
-      double dv = next < plan.size() ? plan[next++] : 2 * std::max(last, 1e-3);
+      double dv = 0;
+      if (!pending.empty()) {
+        dv = pending.front();
+        pending.erase(pending.begin());
+      } else {
+        dv = next < plan.size() ? plan[next++] : 2 * std::max(last, 1e-3);
+      }
       if (dv <= last) continue;
       dv = std::min(dv, room);
       const double v = v_hat + side * dv;
@@ -494,9 +518,22 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
         const Step* before = i >= 2 && !steps[i - 2].guessed ? &steps[i - 2] : nullptr;
         Crossing x = crossing(w, steps[i - 1], steps[i], before, s.thresholds[order[met]], s.rss);
         steps[i] = x.out;
+        pending.clear();
         if (!x.end) break;
         out[order[met]] = x.end;
         ++met;
+        newton_steps = 0;
+      }
+      // Close enough under the next threshold for Newton's step to place its crossing: the
+      // plan's points for it are passed, and two solves either side of the estimate follow.
+      if (met < nt && pending.empty() && plan.size() == 2 * nt && newton_steps < NEWTON_STEPS) {
+        const double e = side * (newton_crossing(steps[i], s.rss, s.thresholds[order[met]]) - v_hat);
+        if (e > dv && e - dv <= NEWTON_REACH * dv) {
+          ++newton_steps;
+          if (e - STRADDLE > dv) pending.push_back(e - STRADDLE);
+          pending.push_back(e + STRADDLE);
+          next = std::max(next, 2 * met + 2);
+        }
       }
       last = dv;
       if (dv >= room) break;  // at the law's limit: the rest are open
