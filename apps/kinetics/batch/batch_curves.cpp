@@ -7,6 +7,7 @@
 #include <span>
 
 #include "batch/batch_run.hpp"
+#include "input/csv_table.hpp"
 #include "input/data_file_content.hpp"
 
 namespace kin::cli {
@@ -22,7 +23,7 @@ std::string column_of(const std::string& label, const std::string& file) {
 }  // namespace
 
 std::vector<BatchCurve> read_batch_file(const std::string& file, const InputOptions& input,
-                                        const analysis::ModelInfo& model) {
+                                        const analysis::ModelInfo& model, InputFile* opened) {
   std::vector<BatchCurve> out;
   // A folder of many programs' files: another program's data file has another layout,
   // and read as this model's it would give numbers that mean something else.
@@ -31,7 +32,7 @@ std::vector<BatchCurve> read_batch_file(const std::string& file, const InputOpti
     return {BatchCurve{{file, ""}, std::nullopt,
                        file + ": a " + std::string(own->program) + " data file, not one of " + std::string(model.name)}};
   try {
-    for (LoadedCurve& loaded : load_curves(file, input)) {
+    for (LoadedCurve& loaded : opened ? load_curves(*opened, input) : load_curves(file, input)) {
       BatchCurve c;
       c.source = {file, column_of(loaded.curve.label, file)};
       if (loaded.model && loaded.model != &model) {

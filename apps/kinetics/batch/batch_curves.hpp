@@ -20,9 +20,10 @@ struct BatchCurve {
 };
 
 // The curves of one file in its column order, or one entry with the error that kept it
-// from being read (or from being data for `model`).
+// from being read (or from being data for `model`). `opened`: the file opened already
+// (its size looked at), read from it rather than opened again; none opens it by name.
 std::vector<BatchCurve> read_batch_file(const std::string& file, const InputOptions& input,
-                                        const analysis::ModelInfo& model);
+                                        const analysis::ModelInfo& model, InputFile* opened = nullptr);
 
 // The curves of the files, in the files' order and each file's column order. Reads on
 // `jobs` threads; a file that cannot be read (or is not data for `model`) is one entry

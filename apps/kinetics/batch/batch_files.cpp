@@ -10,6 +10,7 @@
 #include "batch/batch_plots.hpp"
 #include "batch/batch_run.hpp"
 #include "batch/read_ahead.hpp"
+#include "input/csv_table.hpp"
 #include "plot/plot_build.hpp"
 #include "output/output_file.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 // A file while it is read and fitted: its curves and their results, each curve's let go
 // once it is fitted (and drawn).
 struct FileWork {
+  std::optional<InputFile> opened;  // from its size's look to its read
   std::vector<BatchCurve> curves;
   std::vector<std::optional<FittedCurve>> fitted;
 };
@@ -50,20 +52,24 @@ class BatchWork {
  private:
   bool stopped() const { return failed_.load(std::memory_order_relaxed) || InterruptGuard::requested(); }
 
-  std::uintmax_t size(size_t f) const {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(job_.files[f], ec);
-    return ec ? 0 : size;  // not a regular file: its error row costs nothing
+  // The file is opened here and its size taken from the descriptor; read() reads it
+  // from there: one open, one fstat, one read and one close a file. Anything but a
+  // regular file has size 0: its error row costs nothing.
+  std::uintmax_t size(size_t f) {
+    std::optional<InputFile>& opened = work_[f].opened;
+    opened.emplace(job_.files[f]);
+    return opened->size();
   }
 
   size_t read(size_t f) {
     FileWork& w = work_[f];
     BatchFile& out = out_.files[f];
     try {
-      w.curves = read_batch_file(job_.files[f], job_.options(f), job_.model);
+      w.curves = read_batch_file(job_.files[f], job_.options(f), job_.model, w.opened ? &*w.opened : nullptr);
     } catch (const std::exception& e) {  // the options of a file, or memory
       w.curves.assign(1, BatchCurve{{job_.files[f], ""}, std::nullopt, e.what()});
     }
+    w.opened.reset();
     w.fitted.resize(w.curves.size());
     out.read = true;
     out.curves = w.curves.size();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "input/csv_cells.hpp"
 #include "input/input_rules.hpp"
@@ -194,6 +195,17 @@ InputFile::InputFile(InputFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(other.fd_), open_error_(other.open_error_), known_(other.known_),
       stat_(other.stat_) {
   other.fd_ = -1;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) ::close(fd_);
+  path_ = std::move(other.path_);
+  fd_ = std::exchange(other.fd_, -1);
+  open_error_ = other.open_error_;
+  known_ = other.known_;
+  stat_ = other.stat_;
+  return *this;
 }
 
 std::uintmax_t InputFile::size() const { return fd_ >= 0 && known_ && stat_.regular ? stat_.size : 0; }
