@@ -7,13 +7,6 @@
 
 namespace kin::analysis {
 
-namespace {
-
-// Log-parameters are held where exp stays finite and positive.
-inline constexpr double THETA_LIMIT = 600;
-
-}  // namespace
-
 ParameterSlots make_slots(const Problem& problem) {
   ParameterSlots L;
   L.model = problem.model;

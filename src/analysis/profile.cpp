@@ -45,6 +45,7 @@ Constraint power_product(const Eigen::VectorXd& c) {
 
 Constrained::Constrained(const LeastSquares& base, const Constraint& k) : base_(base), k_(k) {
   if (k_.pivot < 0) power_product(k_.c).c.cwiseAbs().maxCoeff(&k_.pivot);
+  coupled_ = (k_.c.array() != 0).count() + (k_.q >= 0 && k_.c[k_.q] == 0) > 1;
   theta_.resize(k.c.size());
   J_.resize(base.NumResiduals(), k.c.size());
 }
@@ -70,6 +71,12 @@ Eigen::VectorXd Constrained::reduce(const Eigen::VectorXd& theta) const {
 
 bool Constrained::operator()(const double* phi, double* residuals, double* jacobian) const {
   expand(phi, theta_.data());
+  // Beyond the limit a parameter is evaluated at the limit. Where g has more than one term,
+  // one of its parameters held there is off the surface g = v, and such a point is none of
+  // the profile's (on a flat valley it would give the same objective for every v).
+  if (coupled_)
+    for (int j = 0; j < theta_.size(); ++j)
+      if ((k_.c[j] != 0 || j == k_.q) && !(std::fabs(theta_[j]) <= THETA_LIMIT)) return false;
   if (!jacobian) return base_(theta_.data(), residuals, nullptr);
   if (!base_(theta_.data(), residuals, J_.data())) return false;
   const int n = NumResiduals();
@@ -352,7 +359,8 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
   const double near_T = T * (1 - 1e-8);
   auto g = [&](double v) {
     double value = w.at(v, nearest_start(solved, v));
-    if (careful && value > T) value = w.confirm(v, value, T, nearest_inside(solved, v, T, in).phi);
+    if ((careful || !std::isfinite(value)) && value > T)
+      value = w.confirm(v, value, T, nearest_inside(solved, v, T, in).phi);
     solved.push_back({v, value, w.phi(), w.slope()});
     const double d = value - T;
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
@@ -380,6 +388,7 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
   };
   if (!std::isfinite(out.g)) {
     if (Crossing x = settled(); !x.end) return x;
+    solved.back() = out;
   }
   auto tol = [](double a, double b) { return std::fabs(a - b) < V_TOLERANCE; };
   const bool rising = in.v < out.v;

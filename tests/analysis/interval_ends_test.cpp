@@ -103,6 +103,15 @@ std::vector<Case> cases() {
   // One of three low-conversion wells, alone.
   out.push_back({"solkar one low-conversion well", "solkar", {generated("solkar", {150, 20}, 85, 0, times(30, 1.0), 0.1, 3)},
                  {150, 20}, {S, S}, {{"Umax/KS", {1, [](const std::vector<double>& p, double v) { return v * p[0]; }}}}});
+  // A first-order well whose rate constant is near one per time unit: a solve led along
+  // the valley beyond where the parameters can be evaluated met the objective there, at a
+  // ratio of one whatever the profile held, and made the constant's ends open.
+  {
+    std::vector<double> t;
+    for (double minutes : {1.45, 2.9, 4.37, 5.85, 7.5, 8.98, 10.5, 12.0, 13.5, 15.0}) t.push_back(minutes / 60);
+    out.push_back({"solkar first-order well", "solkar", {generated("solkar", {1e5, 1.04e5}, 86.5, 0, t, 0.9, 11)},
+                   {1e5, 1.04e5}, {S, S}, {{"Umax/KS", {1, [](const std::vector<double>& p, double v) { return v * p[0]; }}}}});
+  }
   // A short growth curve: the biomass hardly grows, YLD is open below.
   out.push_back({"varso short growth", "varso", {generated("varso", {40, 0.5, 0.3}, 100, 5, times(12, 1.5), 0.3, 5)},
                  {40, 0.5, 0.3}, {N, S, N}, {}});

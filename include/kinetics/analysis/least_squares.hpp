@@ -33,6 +33,10 @@ struct ParameterSlots {
 // held values.
 ParameterSlots make_slots(const Problem& problem);
 
+// Log-parameters are held where exp stays finite and positive: beyond this a parameter is
+// evaluated at the limit itself.
+inline constexpr double THETA_LIMIT = 600;
+
 // The natural parameters of curve k from theta (and the fixed values).
 void curve_parameters(const ParameterSlots& slots, const double* theta, int k, double* p);
 

@@ -59,6 +59,7 @@ class Constrained {
  private:
   const LeastSquares& base_;
   Constraint k_;
+  bool coupled_ = false;  // g has more than one term
   double v_ = 0;
   mutable Eigen::VectorXd theta_, slope_theta_;
   mutable Eigen::MatrixXd J_;
