@@ -19,6 +19,9 @@
 namespace kin::analysis::reference {
 
 struct Checker {
+  // An estimate at a limit of zero (kinact where no loss of activity shows) may be stored
+  // as 0 itself: the points checked below it start from here.
+  static constexpr double TINY = 1e-200;
   const Profile& pr;
   std::vector<std::vector<double>> centres;
   double T;
@@ -37,7 +40,7 @@ struct Checker {
           << what << (upper ? " upper" : " lower") << " end " << end << ": reference " << g_in << " inside, " << g
           << " at it, " << g_out << " outside, threshold " << T;
     }
-    const double half = std::sqrt(estimate * end);
+    const double half = std::sqrt(std::max(estimate, TINY) * end);
     if (std::fabs(std::log(end / estimate)) > 0.02) {
       EXPECT_LT(at(half), T) << what << ": the reference crosses before the end " << end;
     }
@@ -48,7 +51,7 @@ struct Checker {
   void open(double estimate, bool upper, const std::string& what) const {
     std::vector<std::vector<double>> along = centres;
     for (double f : {3.0, 30.0, 1e3, 1e5}) {
-      const double v = upper ? estimate * f : estimate / f;
+      const double v = upper ? estimate * f : std::max(estimate, TINY) / f;
       std::vector<double> argmin;
       const double g = pr.at(v, along, 12, &argmin);
       EXPECT_LT(g, T) << what << (upper ? " upper" : " lower") << " end open, but the reference reaches "
