@@ -63,10 +63,15 @@ void Constrained::expand(const double* phi, double* theta) const {
 }
 
 Eigen::VectorXd Constrained::reduce(const Eigen::VectorXd& theta) const {
-  Eigen::VectorXd phi(k_.c.size() - 1);
+  Eigen::VectorXd phi;
+  reduce(theta, phi);
+  return phi;
+}
+
+void Constrained::reduce(const Eigen::VectorXd& theta, Eigen::VectorXd& phi) const {
+  phi.resize(k_.c.size() - 1);
   for (int j = 0, i = 0; j < k_.c.size(); ++j)
     if (j != k_.pivot) phi[i++] = theta[j];
-  return phi;
 }
 
 bool Constrained::operator()(const double* phi, double* residuals, double* jacobian) const {
@@ -83,11 +88,13 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
   // d theta_pivot / dv = 1 / c_pivot.
   slope_ = 2 * Eigen::Map<const Eigen::VectorXd>(residuals, n).dot(J_.col(k_.pivot)) / k_.c[k_.pivot];
   slope_theta_ = theta_;
-  // d theta_pivot / d phi_j = -(dg/dtheta_j) / c_pivot.
-  const Eigen::VectorXd g = k_.gradient(theta_);
+  // d theta_pivot / d phi_j = -(dg/dtheta_j) / c_pivot (the constraint's gradient entry by
+  // entry: no vector a call).
   for (int j = 0, i = 0; j < k_.c.size(); ++j) {
     if (j == k_.pivot) continue;
-    const double a = g[j] / k_.c[k_.pivot];
+    double gj = k_.c[j];
+    if (j == k_.q) gj += k_.sign * log_factor_slope(k_.ci, theta_[k_.q]);
+    const double a = gj / k_.c[k_.pivot];
     for (int r = 0; r < n; ++r) jacobian[static_cast<std::size_t>(i) * n + r] = J_(r, j) - a * J_(r, k_.pivot);
     ++i;
   }
@@ -96,9 +103,9 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
 
 double Constrained::slope(const Eigen::VectorXd& phi) const {
   if (slope_theta_.size() != k_.c.size()) return NAN;
-  Eigen::VectorXd theta(k_.c.size());
-  expand(phi.data(), theta.data());
-  return theta == slope_theta_ ? slope_ : NAN;
+  at_.resize(k_.c.size());
+  expand(phi.data(), at_.data());
+  return at_ == slope_theta_ ? slope_ : NAN;
 }
 
 namespace {
@@ -211,7 +218,8 @@ class PlaneSolver {
     std::vector<std::pair<double, Eigen::VectorXd>> screened;
     std::vector<Eigen::VectorXd> keys;
     for (const Eigen::VectorXd& theta : s_.restarts) {
-      con_.expand(con_.reduce(theta).data(), theta_.data());
+      con_.reduce(theta, surface_);
+      con_.expand(surface_.data(), theta_.data());
       // Starts that differ only in what the surface and the fitted rates fix are one.
       Eigen::VectorXd key = theta_;
       for (int j = 0; j < key.size(); ++j)
@@ -243,7 +251,7 @@ class PlaneSolver {
   const ProfileSettings& s_;
   Constrained con_;
   Minimiser<Constrained> lm_;
-  Eigen::VectorXd phi_, start_, residuals_, theta_;
+  Eigen::VectorXd phi_, start_, residuals_, theta_, surface_;
   std::vector<char> held_, matched_;
   double slope_ = NAN;
 };

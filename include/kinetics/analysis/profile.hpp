@@ -51,6 +51,7 @@ class Constrained {
   // The full log-parameters of a point phi of the surface, and back.
   void expand(const double* phi, double* theta) const;
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const;
+  void reduce(const Eigen::VectorXd& theta, Eigen::VectorXd& phi) const;
   bool operator()(const double* phi, double* residuals, double* jacobian) const;
   // dG/dv at phi, the others held, where phi is the last point evaluated with its
   // Jacobian (NaN elsewhere): at the surface's optimum, the slope of the profile.
@@ -61,7 +62,7 @@ class Constrained {
   Constraint k_;
   bool coupled_ = false;  // g has more than one term
   double v_ = 0;
-  mutable Eigen::VectorXd theta_, slope_theta_;
+  mutable Eigen::VectorXd theta_, slope_theta_, at_;
   mutable Eigen::MatrixXd J_;
   mutable double slope_ = NAN;
 };
