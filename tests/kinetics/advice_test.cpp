@@ -114,6 +114,16 @@ TEST(Advice, AControlIsAskedForOnlyWhenTheFitHasNone) {
   EXPECT_NE(s[0].find("several inhibitor concentrations jointly with the control"), std::string::npos) << s[0];
 }
 
+TEST(Advice, SeveralStartingConcentrationsAreAskedForOnlyWhenTheFitHasOne) {
+  for (std::size_t k : {2u, 4u}) {  // NothingFixed, SubstrateInhibitionAtAnEdge
+    analysis::Result r = result_of(cases()[k]);
+    r.curves = {{"a8.csv", 10, 1, 85, 0}, {"a9.csv", 10, 1, 130, 0}};
+    const std::vector<std::string> s = advice(r, *analysis::find_model(cases()[k].model), 0.95);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.back().find("several starting concentrations"), std::string::npos) << s.back();
+  }
+}
+
 TEST(Advice, AnOptimiserThatStoppedSaysSoFirst) {
   analysis::Result r = result_of(cases()[0]);
   r.termination = analysis::Termination::iteration_limit;

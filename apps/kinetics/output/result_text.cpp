@@ -141,6 +141,12 @@ bool has_control(const analysis::Result& result) {
                      [](const analysis::CurveResult& c) { return c.second == 0; });
 }
 
+// Whether the fit already has curves at more than one starting concentration.
+bool several_s0(const analysis::Result& result) {
+  return std::any_of(result.curves.begin(), result.curves.end(),
+                     [&](const analysis::CurveResult& c) { return c.s0 != result.curves.front().s0; });
+}
+
 std::string what_to_measure(const std::vector<const analysis::ParameterResult*>& open, const analysis::ModelInfo& model,
                             const analysis::Result& result) {
   for (const auto* p : open) {
@@ -153,6 +159,7 @@ std::string what_to_measure(const std::vector<const analysis::ParameterResult*>&
              "inhibitor concentrations.";
     }
     if (name == "KI") {
+      if (several_s0(result)) return "Measure at starting concentrations well above KM, where substrate inhibition shows.";
       return "Measure at starting concentrations well above KM, where substrate inhibition shows, or fit "
              "several starting concentrations jointly.";
     }
@@ -165,6 +172,7 @@ std::string what_to_measure(const std::vector<const analysis::ParameterResult*>&
     return fmt::format("Measure more often late in the run, where the substrate falls to the order of {}.",
                        base_name(open.front()->name));
   }
+  if (several_s0(result)) return "Measure to higher conversion, or add curves at higher starting concentrations.";
   return "Measure to higher conversion, or fit several starting concentrations jointly.";
 }
 
