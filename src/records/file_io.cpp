@@ -80,7 +80,7 @@ bool ReplacedFile::open() {
   fd_ = mkostemp(buf.data(), O_CLOEXEC);  // exclusive create, mode 0600
   if (fd_ < 0) return fail("CREATE", errno);
   temporary_.assign(buf.data());
-  register_temporary_file(temporary_.c_str());
+  slot_ = register_temporary_file(temporary_.c_str());
   // Keep the owner, group and permissions of the file being replaced; a new file gets the
   // usual ones. The owner and group are given where this process may (root; a group the
   // user belongs to) and stay its own where it may not; the mode follows, as a change of
@@ -102,7 +102,8 @@ ReplacedFile::~ReplacedFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
-    clear_temporary_file();
+    clear_temporary_file(slot_);
+    slot_ = -1;
   }
 }
 
@@ -111,7 +112,8 @@ bool ReplacedFile::fail(const char* action, int err) {
   fd_ = -1;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
-    clear_temporary_file();
+    clear_temporary_file(slot_);
+    slot_ = -1;
     temporary_.clear();
   }
   failure_ = FileFailure{action, err};
@@ -121,6 +123,17 @@ bool ReplacedFile::fail(const char* action, int err) {
 void ReplacedFile::end_run() const {
   fail_run(std::string(" *** CANNOT ") + failure_->action + " THE " + what_ + " " + quoted_text(name_, 200) + " (" +
            system_reason(failure_->error) + ")");
+}
+
+bool ReplacedFile::try_write(std::string_view part) {
+  if (failure_) return false;
+  if (!write_all(fd_, part)) return fail("WRITE", errno);
+  // The disk starts on what is written while the rest is being made, so that the sync
+  // at the commit has little left to wait for.
+  if (!temporary_.empty() && !part.empty())
+    ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
+  written_ += part.size();
+  return true;
 }
 
 bool ReplacedFile::try_commit(std::string_view text) {
@@ -141,7 +154,8 @@ bool ReplacedFile::try_commit(std::string_view text) {
   if (::close(fd) != 0) return fail("WRITE", errno);
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail("WRITE", errno);
   temporary_.clear();
-  clear_temporary_file();
+  clear_temporary_file(slot_);
+  slot_ = -1;
   return true;
 }
 

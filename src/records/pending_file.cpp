@@ -18,28 +18,24 @@ struct Slot {
 static_assert(std::atomic<int>::is_always_lock_free);
 
 Slot g_slots[PENDING_FILES];
-thread_local int t_slot = -1;
 
 }  // namespace
 
-void register_temporary_file(const char* path) {
-  clear_temporary_file();
+int register_temporary_file(const char* path) {
   // A cut path would name another file: one that does not fit is not registered.
-  if (std::strlen(path) >= sizeof g_slots[0].path) return;
+  if (std::strlen(path) >= sizeof g_slots[0].path) return -1;
   for (int i = 0; i < PENDING_FILES; ++i) {
     int free = FREE;
     if (!g_slots[i].state.compare_exchange_strong(free, WRITING)) continue;
     std::strcpy(g_slots[i].path, path);
     g_slots[i].state.store(SET);
-    t_slot = i;
-    return;
+    return i;
   }
+  return -1;
 }
 
-void clear_temporary_file() {
-  if (t_slot < 0) return;
-  g_slots[t_slot].state.store(FREE);
-  t_slot = -1;
+void clear_temporary_file(int slot) {
+  if (slot >= 0 && slot < PENDING_FILES) g_slots[slot].state.store(FREE);
 }
 
 void remove_pending_temporary_file() {

@@ -33,6 +33,9 @@ class ReplacedFile {
   void commit(std::string_view text);
   // The same without failing the run; false, with failure() set, when it failed.
   bool try_commit(std::string_view text);
+  // Writes `part` of the new content, the rest to follow (the last part by the commit);
+  // false, with failure() set, when it failed.
+  bool try_write(std::string_view part);
 
   const std::optional<FileFailure>& failure() const { return failure_; }
 
@@ -46,6 +49,8 @@ class ReplacedFile {
   std::string target_;     // the file that is replaced (the link's target for a link)
   std::string temporary_;  // empty when writing in place
   int fd_ = -1;
+  int slot_ = -1;       // the temporary file's place among those a signal removes
+  size_t written_ = 0;  // by try_write
 };
 
 }  // namespace kin
