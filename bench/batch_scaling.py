@@ -7,7 +7,9 @@ j --out summary.csv folder/` for each number of jobs, the order of the jobs reve
 other round, with and without profiles (and with --plots on a fiftieth of the curves). Every
 run's summary must be byte-identical to the one-job run's. Each figure is the median over
 the rounds; the load average is printed before and after, since other work on the machine
-takes cores from the wide runs first.
+takes cores from the wide runs first. Beside each wall-clock time, the median CPU time of the
+process (user and system): a serial part shows as wall time that more jobs do not shorten
+while the CPU time stays; a loaded machine, as wall time above CPU time / jobs.
 
 Usage: batch_scaling.py BUILD_DIR [--rounds N] [--curves K] [--jobs 1,2,4,8,15]
 """
@@ -32,12 +34,16 @@ def run(kinetics, folder, jobs, profiles, out, plots=None):
         shutil.rmtree(plots, ignore_errors=True)
         args[2:2] = ["--plots", plots]
     start = time.perf_counter()
-    r = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    wall = time.perf_counter() - start
-    if r.returncode not in (0, 1):
-        sys.exit(f"kinetics batch failed ({r.returncode}): {r.stderr}")
+    with tempfile.TemporaryFile(mode="w+") as err:
+        p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=err, text=True)
+        _, status, use = os.wait4(p.pid, 0)
+        wall = time.perf_counter() - start
+        p.returncode = os.waitstatus_to_exitcode(status)
+        err.seek(0)
+        if p.returncode not in (0, 1):
+            sys.exit(f"kinetics batch failed ({p.returncode}): {err.read()}")
     with open(out, "rb") as f:
-        return wall, f.read()
+        return wall, use.ru_utime + use.ru_stime, f.read()
 
 
 def main():
@@ -67,22 +73,25 @@ def main():
             (f"{max(1, a.curves // 50)} curves, plain, with --plots", few, False, True),
         ]:
             times = {j: [] for j in jobs}
+            cpus = {j: [] for j in jobs}
             reference = None
             for r in range(a.rounds):
                 for j in jobs if r % 2 == 0 else reversed(jobs):
                     out = os.path.join(work, f"summary-{j}.csv")
-                    wall, summary = run(kinetics, f, j, profiles, out, os.path.join(work, "pictures") if plots else None)
+                    wall, cpu, summary = run(kinetics, f, j, profiles, out,
+                                             os.path.join(work, "pictures") if plots else None)
                     if reference is None and j == 1:
                         reference = summary
                     if reference is not None and summary != reference:
                         sys.exit(f"{label}: the summary at {j} jobs differs from the one at 1 job")
                     times[j].append(wall)
+                    cpus[j].append(cpu)
             t1 = statistics.median(times[1]) if 1 in times else None
             cells = []
             for j in jobs:
                 t = statistics.median(times[j])
                 eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
-                cells.append(f"{t:.2f} s{eff}")
+                cells.append(f"{t:.3f} s{eff} (CPU {statistics.median(cpus[j]):.2f} s)")
             print(f"| {label} | " + " | ".join(cells) + " |")
         print()
         print(f"load average at the end {os.getloadavg()[0]:.2f} (1 min), {os.getloadavg()[1]:.2f} (5 min)")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,36 @@ TEST(FailedWrites, APictureThatCannotBeWrittenLeavesTheOldSummary) {
   EXPECT_NE(r.err.find("no summary written"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("s.csv"), "the summary of yesterday\n");
   EXPECT_EQ(listing(dir.file("pics")), std::vector<std::string>{});
+}
+
+// The summary goes out in parts while the curves are fitted: one that stops fitting in
+// the middle (a file size limit) is status 2, the old summary left and no temporary file.
+TEST(FailedWrites, ASummaryCutOffWhileItIsWrittenLeavesTheOldOne) {
+  ScratchDir dir;
+  mkdir(dir.file("in").c_str(), 0755);
+  // About 300 rows of some 300 bytes: more than one part of the summary.
+  for (int i = 0; i < 100; ++i) dir.write("in/w" + std::to_string(100 + i) + ".csv", saturation_csv(8, 3, i));
+  dir.write("s.csv", "the summary of yesterday\n");
+  KineticsRun r;
+  {
+    FileSizeLimit limit(70000);
+    ASSERT_TRUE(limit.active());
+    r = run_kinetics({"batch", "--model", "solkar", "--columns", "time,C1,C2,C3", "--no-profiles", "--jobs", "4",
+                      "--out", "s.csv", "in"},
+                     dir.path());
+  }
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("cannot write the summary file \"s.csv\""), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("s.csv"), "the summary of yesterday\n");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"in", "s.csv"}));
+  // Without the limit, the same summary as on standard output.
+  const KineticsRun whole = run_kinetics(
+      {"batch", "--model", "solkar", "--columns", "time,C1,C2,C3", "--no-profiles", "--out", "s.csv", "in"}, dir.path());
+  const KineticsRun shown =
+      run_kinetics({"batch", "--model", "solkar", "--columns", "time,C1,C2,C3", "--no-profiles", "in"}, dir.path());
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_GT(dir.read("s.csv").size(), 70000u);
+  EXPECT_EQ(dir.read("s.csv"), shown.out);
 }
 
 }  // namespace

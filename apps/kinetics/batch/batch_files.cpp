@@ -107,6 +107,7 @@ class BatchWork {
     }
     out.finished = true;
     w = FileWork{};
+    if (job_.finished) job_.finished(f, out.rows);
   }
 
   // An interrupt left some of the file's curves unfitted: their sources are kept for

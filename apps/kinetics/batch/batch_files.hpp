@@ -20,6 +20,8 @@ struct BatchJob {
   BatchFitSettings settings;
   int jobs = 1;
   std::string plots;  // the pictures' folder; empty: none
+  // On the thread that finished the file, with its rows, which it may take.
+  std::function<void(size_t file, std::string& rows)> finished = {};
 };
 
 // One file of a batch once the work is over.

@@ -23,10 +23,12 @@
 #include "batch/batch_plots.hpp"
 #include "batch/batch_run.hpp"
 #include "batch/summary_cells.hpp"
+#include "batch/summary_stream.hpp"
 #include "commands/exit_status.hpp"
 #include "input/curve_conditions.hpp"
 #include "output/message_text.hpp"
 #include "output/output_file.hpp"
+#include "output/streamed_output.hpp"
 
 namespace kin::cli {
 namespace {
@@ -75,14 +77,14 @@ struct BatchOutcome {
   std::set<std::string> files_left;   // files with a curve an interrupt left unfitted
 };
 
-// The summary's rows of the files, in input order; a curve an interrupt left unfitted
-// (or a file it left unread) keeps its row, marked.
+// The summary's rows of the files from `from` on (those before are written already), in
+// input order, and the counts of all; a curve an interrupt left unfitted (or a file it
+// left unread) keeps its row, marked.
 BatchOutcome summary_of(const std::vector<std::string>& files, BatchFiles& read, const analysis::ModelInfo& model,
-                        const BatchArgs& a) {
+                        const BatchArgs& a, size_t from) {
   BatchOutcome out;
-  out.table = batch_header(model, a.diagnostics) + "\n";
-  size_t size = out.table.size();
-  for (const BatchFile& f : read.files) size += f.rows.size();
+  size_t size = 0;
+  for (size_t i = from; i < files.size(); ++i) size += read.files[i].rows.size();
   out.table.reserve(size + 4096);
   for (size_t i = 0; i < files.size(); ++i) {
     BatchFile& f = read.files[i];
@@ -94,7 +96,7 @@ BatchOutcome summary_of(const std::vector<std::string>& files, BatchFiles& read,
     }
     if (f.finished) {
       out.curves += f.curves;
-      out.table += f.rows;
+      if (i >= from) out.table += f.rows;
       continue;
     }
     out.files_left.insert(files[i]);
@@ -173,14 +175,21 @@ void run_batch(BatchArgs& a) {
     return;
   }
 
+  // The summary's rows go out as the files are done; with --plots they are kept for the
+  // index, which the summary follows.
+  const std::string header = batch_header(*model, a.diagnostics) + "\n";
+  StreamedOutput summary(a.out, "summary file");
+  summary.write(header);
+  SummaryStream stream(summary, files.size());
   InterruptGuard interrupts;
   BatchFiles& read = held.read;
   {
     ProgressBar progress(0, ProgressBar::stderr_is_terminal());
     // The i-th file of the slice is the (k - 1 + i n)-th of all.
-    const BatchJob job{files,
-                       [&](size_t i) { return options.of(static_cast<size_t>(shard.k - 1) + i * static_cast<size_t>(shard.n)); },
-                       *model, fit_settings(a), a.jobs, a.plots};
+    BatchJob job{files,
+                 [&](size_t i) { return options.of(static_cast<size_t>(shard.k - 1) + i * static_cast<size_t>(shard.n)); },
+                 *model, fit_settings(a), a.jobs, a.plots};
+    if (a.plots.empty()) job.finished = [&stream](size_t f, std::string& rows) { stream.file_done(f, rows); };
     read = run_batch_files(job, progress);
   }
   batch_phase("fitted");
@@ -197,7 +206,7 @@ void run_batch(BatchArgs& a) {
     stop(EXIT_BAD_INPUT, "nothing could be read; no summary written");
   }
 
-  const BatchOutcome outcome = summary_of(files, read, *model, a);
+  const BatchOutcome outcome = summary_of(files, read, *model, a, stream.taken());
   batch_phase("summary built");
   if (InterruptGuard::requested() && outcome.done == 0)
     stop(128 + InterruptGuard::signal_number(),
@@ -206,12 +215,12 @@ void run_batch(BatchArgs& a) {
   // The index before the summary, as the pictures are.
   if (!a.plots.empty()) {
     try {
-      write_index(a.plots, outcome.table, outcome.pictures);
+      write_index(a.plots, header + outcome.table, outcome.pictures);
     } catch (const std::runtime_error& e) {
       stop_pictures(a, outcome.pictures, e.what());
     }
   }
-  write_output(a.out, outcome.table, "summary file");
+  stream.commit(outcome.table);
 
   batch_phase("summary written");
   if (InterruptGuard::requested()) {

@@ -13,6 +13,7 @@
 
 #include "kinetics/records.hpp"
 #include "output/held_signals.hpp"
+#include "output/streamed_output.hpp"
 
 namespace kin::cli {
 namespace {
@@ -24,7 +25,37 @@ bool written_in_place(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+// Why a replacement failed, naming the file.
+std::runtime_error replacement_error(const FileFailure& failure, const std::string& path, const char* what) {
+  return std::runtime_error("cannot " + lower_case(failure.action) + " the " + what + " \"" + path + "\" (" +
+                            lower_case(system_reason(failure.error)) + ")");
+}
+
 }  // namespace
+
+StreamedOutput::StreamedOutput(std::string path, const char* what) : path_(std::move(path)), what_(what) {
+  if (path_ == "-" || written_in_place(path_)) return;
+  file_ = std::make_unique<ReplacedFile>(path_, std::nothrow);
+  if (file_->failure()) throw replacement_error(*file_->failure(), path_, what_);
+}
+
+StreamedOutput::~StreamedOutput() = default;
+
+void StreamedOutput::write(std::string_view part) {
+  if (!file_) kept_ += part;
+  else file_->try_write(part);
+}
+
+void StreamedOutput::commit(std::string_view last) {
+  if (!file_) {
+    kept_ += last;
+    write_output(path_, kept_, what_);
+    return;
+  }
+  // Ctrl-C or a kill while the file is put in place waits until it is done or undone.
+  SignalsHeld held;
+  if (!file_->try_commit(last)) throw replacement_error(*file_->failure(), path_, what_);
+}
 
 void write_output(const std::string& path, std::string_view text, const char* what) {
   if (path == "-") {
@@ -39,10 +70,7 @@ void write_output(const std::string& path, std::string_view text, const char* wh
   else held.emplace();
   ReplacedFile file(path, std::nothrow);
   if (!file.failure()) file.try_commit(text);
-  if (const std::optional<FileFailure>& failure = file.failure()) {
-    throw std::runtime_error("cannot " + lower_case(failure->action) + " the " + what + " \"" + path + "\" (" +
-                             lower_case(system_reason(failure->error)) + ")");
-  }
+  if (const std::optional<FileFailure>& failure = file.failure()) throw replacement_error(*failure, path, what);
 }
 
 void add_output_options(CLI::App& app, ResultOutputs& outputs, const std::string& what) {

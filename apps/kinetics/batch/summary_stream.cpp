@@ -1,0 +1,33 @@
+#include "batch/summary_stream.hpp"
+
+namespace kin::cli {
+namespace {
+
+constexpr size_t PART = size_t{1} << 16;  // a write of 64 KiB, not one a row
+
+}  // namespace
+
+SummaryStream::SummaryStream(StreamedOutput& out, size_t files) : out_(out), done_(files, nullptr) {}
+
+void SummaryStream::file_done(size_t file, std::string& rows) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_[file] = &rows;
+  for (; taken_ < done_.size() && done_[taken_]; ++taken_) {
+    part_ += *done_[taken_];
+    std::string().swap(*done_[taken_]);
+    done_[taken_] = nullptr;
+  }
+  if (part_.size() >= PART) {
+    out_.write(part_);
+    part_.clear();
+  }
+}
+
+void SummaryStream::commit(std::string_view rest) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out_.write(part_);
+  part_.clear();
+  out_.commit(rest);
+}
+
+}  // namespace kin::cli
