@@ -1,5 +1,6 @@
 #include "batch/batch_table.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -14,10 +15,12 @@ namespace {
 // A row is written into one string, cell after cell, without a string per cell.
 using Out = std::back_insert_iterator<std::string>;
 
-// Shortest text that reads back as the same double; a value that is not finite is no
-// result and stays an empty cell.
+// Shortest text that reads back as the same double (at most 24 characters); a value that
+// is not finite is no result and stays an empty cell.
 void put_number(std::string& row, double v) {
-  if (std::isfinite(v)) fmt::format_to(Out(row), "{}", v);
+  if (!std::isfinite(v)) return;
+  char text[32];
+  row.append(text, fmt::format_to(text, FMT_COMPILE("{}"), v));
 }
 void put_number(std::string& row, const std::optional<double>& v) {
   if (v) put_number(row, *v);
