@@ -319,7 +319,7 @@ inline constexpr double STRADDLE = 2e-5;
 // The walk brackets a crossing round Newton's estimate from a point under the threshold
 // when the estimate is this close (a share of the point's distance from the optimum), at
 // most NEWTON_STEPS times a threshold.
-inline constexpr double NEWTON_REACH = 0.25;
+inline constexpr double NEWTON_REACH = 0.5;
 inline constexpr int NEWTON_STEPS = 3;
 
 // Where tau = sqrt(g - rss), nearly linear in v, reaches sqrt(T - rss) between in (g <= T)
