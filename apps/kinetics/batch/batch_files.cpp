@@ -78,7 +78,7 @@ class BatchWork {
       else if (out.errors.size() < ERRORS_KEPT) out.errors.push_back(c.error);
     }
     if (!job_.plots.empty()) out.pictures.resize(w.curves.size());
-    progress_.add_curves(w.curves.size());
+    progress_.add_curves(w.curves.size() - 1);  // each file counted as one curve from the start
     if (!job_.plots.empty()) number(f, w.curves.size());
     return w.curves.size();
   }
@@ -87,7 +87,11 @@ class BatchWork {
     FileWork& w = work_[f];
     BatchCurve& curve = w.curves[c];
     std::optional<FittedCurve>& fitted = w.fitted[c];
-    fitted = fit_batch_curve(curve, job_.model, job_.settings);
+    try {
+      fitted = fit_batch_curve(curve, job_.model, job_.settings);
+    } catch (const std::exception& e) {  // memory, where the fit's own errors are rows already
+      fitted = FittedCurve{error_row(curve.source, job_.model, e.what(), -1, job_.settings.diagnostics), true, {}, {}};
+    }
     progress_.curve_done(fitted->failed);
     // A curve that was read is drawn, fitted or not: its points show what went wrong.
     // After an interrupt the pictures stop; the index still shows those drawn.

@@ -42,6 +42,8 @@ struct BatchFiles {
   std::optional<std::string> picture_failure;  // a picture that could not be written: why
 };
 
+// `progress` counts each file as one curve from the start and adds its further curves when
+// it is read, so the total is known from the start for files of one curve.
 BatchFiles run_batch_files(const BatchJob& job, ProgressBar& progress);
 
 }  // namespace kin::cli

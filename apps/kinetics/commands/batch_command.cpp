@@ -184,7 +184,7 @@ void run_batch(BatchArgs& a) {
   InterruptGuard interrupts;
   BatchFiles& read = held.read;
   {
-    ProgressBar progress(0, ProgressBar::stderr_is_terminal());
+    ProgressBar progress(files.size(), ProgressBar::stderr_is_terminal());
     // The i-th file of the slice is the (k - 1 + i n)-th of all.
     BatchJob job{files,
                  [&](size_t i) { return options.of(static_cast<size_t>(shard.k - 1) + i * static_cast<size_t>(shard.n)); },
