@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
+#include <math.h>  // lgamma_r
 #include <map>
 #include <numeric>
 #include <vector>
@@ -17,7 +18,10 @@ namespace {
 // probabilities asks for them some ten times per number of runs, and lgamma is dear.
 const std::vector<double>& log_factorials(int n) {
   thread_local std::vector<double> table;
-  for (int m = static_cast<int>(table.size()); m <= n; ++m) table.push_back(std::lgamma(m + 1.0));
+  // lgamma_r, not lgamma: lgamma sets the process's signgam, a race when curves are
+  // fitted on several threads.
+  int sign = 0;
+  for (int m = static_cast<int>(table.size()); m <= n; ++m) table.push_back(::lgamma_r(m + 1.0, &sign));
   return table;
 }
 
