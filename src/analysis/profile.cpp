@@ -148,6 +148,17 @@ class PlaneSolver {
     matched_.assign(theta_hat.size(), 0);
     for (int j = 0; j < L.nfree; ++j)
       matched_[j] = fits && L.free_param[j] == rate_parameter(L.model->id) && !held_[j];
+    // The restarts screened in the order of the entries that place them on the surface, so
+    // that each evaluation's root searches start from a neighbour's roots.
+    order_.resize(s.restarts.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      for (int j = 0; j < static_cast<int>(held_.size()); ++j) {
+        if (held_[j] || matched_[j] || s.restarts[a][j] == s.restarts[b][j]) continue;
+        return s.restarts[a][j] < s.restarts[b][j];
+      }
+      return false;
+    });
   }
 
   double at(double v, const Eigen::VectorXd& from) {
@@ -217,7 +228,8 @@ class PlaneSolver {
   std::vector<std::pair<double, Eigen::VectorXd>> screen() {
     std::vector<std::pair<double, Eigen::VectorXd>> screened;
     std::vector<Eigen::VectorXd> keys;
-    for (const Eigen::VectorXd& theta : s_.restarts) {
+    for (const std::size_t r : order_) {
+      const Eigen::VectorXd& theta = s_.restarts[r];
       con_.reduce(theta, surface_);
       con_.expand(surface_.data(), theta_.data());
       // Starts that differ only in what the surface and the fitted rates fix are one.
@@ -253,6 +265,7 @@ class PlaneSolver {
   Minimiser<Constrained> lm_;
   Eigen::VectorXd phi_, start_, residuals_, theta_, surface_;
   std::vector<char> held_, matched_;
+  std::vector<std::size_t> order_;
   double slope_ = NAN;
 };
 
