@@ -4,7 +4,9 @@
 Writes 10,000 generated (seeded) two-parameter curves of 20-40 points (the companion
 benchmark's saturation workload) as CSV files, then in rounds runs `kinetics batch --jobs
 j --out summary.csv folder/` for each number of jobs, the order of the jobs reversed every
-other round, with and without profiles (and with --plots on a fiftieth of the curves). Every
+other round, with and without profiles (and with --plots on a fiftieth of the curves), and
+the machine's own ceiling: the same plain work split into j parts run as j one-job processes
+at once, which no program's own parallelism can beat. Every
 run's summary must be byte-identical to the one-job run's. Each figure is the median over
 the rounds; the load average is printed before and after, since other work on the machine
 takes cores from the wide runs first. Beside each wall-clock time, the median CPU time of the
@@ -44,6 +46,30 @@ def run(kinetics, folder, jobs, profiles, out, plots=None):
             sys.exit(f"kinetics batch failed ({p.returncode}): {err.read()}")
     with open(out, "rb") as f:
         return wall, use.ru_utime + use.ru_stime, f.read()
+
+
+def run_apart(kinetics, parts, work):
+    """The machine's own ceiling: one one-job process a part, all at once, no profiles."""
+    args = [[kinetics, "batch", "--model", "solkar", "--no-profiles", "--jobs", "1",
+             "--out", os.path.join(work, f"apart-{k}.csv"), part] for k, part in enumerate(parts)]
+    start = time.perf_counter()
+    procs = [subprocess.Popen(a, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for a in args]
+    codes = [p.wait() for p in procs]
+    wall = time.perf_counter() - start
+    if any(c not in (0, 1) for c in codes):
+        sys.exit(f"kinetics batch failed on a part ({codes})")
+    return wall
+
+
+def split_folder(folder, j, work):
+    """The folder's files in j parts of nearly equal size, hard-linked (no copy)."""
+    names = sorted(os.listdir(folder))
+    parts = [os.path.join(work, f"parts-{j}", f"p{k}") for k in range(j)]
+    for part in parts:
+        os.makedirs(part)
+    for i, name in enumerate(names):
+        os.link(os.path.join(folder, name), os.path.join(parts[i % j], name))
+    return parts
 
 
 def main():
@@ -93,6 +119,21 @@ def main():
                 eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
                 cells.append(f"{t:.3f} s{eff} (CPU {statistics.median(cpus[j]):.2f} s)")
             print(f"| {label} | " + " | ".join(cells) + " |")
+        # The same plain work as j independent one-job processes, each on a j-th of the
+        # files: what this machine gives j busy cores whatever the program does.
+        parts = {j: split_folder(folder, j, work) for j in jobs}
+        apart = {j: [] for j in jobs}
+        for r in range(a.rounds):
+            for j in jobs if r % 2 == 0 else reversed(jobs):
+                apart[j].append(run_apart(kinetics, parts[j], work))
+        t1 = statistics.median(apart[1]) if 1 in apart else None
+        cells = []
+        for j in jobs:
+            t = statistics.median(apart[j])
+            eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
+            cells.append(f"{t:.3f} s{eff}")
+        print(f"| {a.curves} curves, plain, as j one-job processes on a j-th each (the machine's ceiling) | "
+              + " | ".join(cells) + " |")
         print()
         print(f"load average at the end {os.getloadavg()[0]:.2f} (1 min), {os.getloadavg()[1]:.2f} (5 min)")
     finally:
