@@ -72,6 +72,19 @@ def split_folder(folder, j, work):
     return parts
 
 
+def print_row(label, jobs, times, cpus=None):
+    """One table row: each number of jobs' median wall-clock time, its efficiency against
+    one job and, where known, the process's median CPU time."""
+    t1 = statistics.median(times[1]) if 1 in times else None
+    cells = []
+    for j in jobs:
+        t = statistics.median(times[j])
+        eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
+        cpu = f" (CPU {statistics.median(cpus[j]):.2f} s)" if cpus else ""
+        cells.append(f"{t:.3f} s{eff}{cpu}")
+    print(f"| {label} | " + " | ".join(cells) + " |")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -112,13 +125,7 @@ def main():
                         sys.exit(f"{label}: the summary at {j} jobs differs from the one at 1 job")
                     times[j].append(wall)
                     cpus[j].append(cpu)
-            t1 = statistics.median(times[1]) if 1 in times else None
-            cells = []
-            for j in jobs:
-                t = statistics.median(times[j])
-                eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
-                cells.append(f"{t:.3f} s{eff} (CPU {statistics.median(cpus[j]):.2f} s)")
-            print(f"| {label} | " + " | ".join(cells) + " |")
+            print_row(label, jobs, times, cpus)
         # The same plain work as j independent one-job processes, each on a j-th of the
         # files: what this machine gives j busy cores whatever the program does.
         parts = {j: split_folder(folder, j, work) for j in jobs}
@@ -126,14 +133,8 @@ def main():
         for r in range(a.rounds):
             for j in jobs if r % 2 == 0 else reversed(jobs):
                 apart[j].append(run_apart(kinetics, parts[j], work))
-        t1 = statistics.median(apart[1]) if 1 in apart else None
-        cells = []
-        for j in jobs:
-            t = statistics.median(apart[j])
-            eff = f", {100 * t1 / (j * t):.0f}%" if t1 else ""
-            cells.append(f"{t:.3f} s{eff}")
-        print(f"| {a.curves} curves, plain, as j one-job processes on a j-th each (the machine's ceiling) | "
-              + " | ".join(cells) + " |")
+        print_row(f"{a.curves} curves, plain, as j one-job processes on a j-th each (the machine's ceiling)",
+                  jobs, apart)
         print()
         print(f"load average at the end {os.getloadavg()[0]:.2f} (1 min), {os.getloadavg()[1]:.2f} (5 min)")
     finally:
