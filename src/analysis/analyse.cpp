@@ -322,18 +322,25 @@ double off_span(const Eigen::MatrixXd& B, const Eigen::VectorXd& g) {
 // The candidates for the combinations the data determine: the law's own (its apparent
 // constants, and the first-order rate constant where the concentration constant's
 // profile is open above), then the simplest products spanning the Hessian's
-// well-determined directions.
+// well-determined directions, then the initial rate where the constant is open below.
 std::vector<NamedCombination> candidates(const Problem& problem, const ParameterSlots& L, const Neighbourhood& nb,
                                          const std::vector<int>& slot_of, const Result& r) {
   std::vector<std::string> units;
   for (int s = 0; s < L.nfree; ++s) units.push_back(problem.model->units[L.free_param[s]]);
   const int constant = concentration_constant(problem.model->id);
-  bool runs_off = false;
+  bool runs_off = false, open_below = false;
   for (std::size_t a = 0; a < r.parameters.size(); ++a)
-    if (slot_of[a] >= 0 && L.free_param[slot_of[a]] == constant && !r.parameters[a].profile.upper) runs_off = true;
+    if (slot_of[a] >= 0 && L.free_param[slot_of[a]] == constant) {
+      runs_off = runs_off || !r.parameters[a].profile.upper;
+      open_below = open_below || !r.parameters[a].profile.lower;
+    }
   std::vector<NamedCombination> out = law_combinations(problem, L, runs_off);
   for (const Eigen::VectorXd& c : determined_products(nb.spread, nb.t_level - r.rss, units))
     out.push_back({"", product_expression(c, L.names), product_unit(c, units), product_constraint(c, L)});
+  // Last, where the constant is open below (the curve near zero order): what the simpler
+  // ones before it leave out.
+  if (open_below)
+    if (std::optional<NamedCombination> v0 = initial_rate(problem, L)) out.push_back(*v0);
   return out;
 }
 

@@ -23,6 +23,14 @@ double common_ci(const Problem& pb) {
   return ci;
 }
 
+// The S0 every curve shares, or 0.
+double common_s0(const Problem& pb) {
+  const double s0 = pb.curves.front().s0;
+  for (const Curve& c : pb.curves)
+    if (c.s0 != s0) return 0;
+  return s0;
+}
+
 }  // namespace
 
 int concentration_constant(LawId law) { return law == LawId::querval || law == LawId::fadriel ? 1 : 0; }
@@ -93,6 +101,37 @@ std::vector<NamedCombination> law_combinations(const Problem& pb, const Paramete
     out.push_back(n);
   }
   return out;
+}
+
+std::optional<NamedCombination> initial_rate(const Problem& pb, const ParameterSlots& L) {
+  const ModelInfo& m = *pb.model;
+  const std::vector<std::string>& P = m.parameters;
+  const LawId id = m.id;
+  const bool inhibition = id == LawId::querval || id == LawId::fadriel;
+  const int rate = L.np - 1, constant = concentration_constant(id);
+  const int r = shared_slot(L, rate), k = shared_slot(L, constant);
+  const int q = inhibition ? shared_slot(L, 0) : -1;
+  const double ci = inhibition ? common_ci(pb) : 0;
+  const double s0 = common_s0(pb);
+  if (inhibition && ci > 0 && q >= 0 && r >= 0 && k >= 0 && s0 > 0) {
+    // Near zero order the rate at S0 is what the curve shows, apparent constants or not.
+    const bool competitive = id == LawId::fadriel;
+    const std::string factor = "(1 + CI/" + P[0] + ")";
+    NamedCombination n{"initial rate",
+                       P[rate] + " S0/(" + P[constant] + (competitive ? " " + factor + " + S0)" : " + S0 " + factor + ")"),
+                       m.units[rate],
+                       {}};
+    n.constraint.c = Eigen::VectorXd::Zero(L.nfree);
+    n.constraint.c[r] = 1;
+    n.constraint.q = q;
+    n.constraint.ci = ci;
+    n.constraint.pivot = r;
+    n.constraint.km = k;
+    n.constraint.s0 = s0;
+    n.constraint.on_km = competitive;
+    return n;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kin::analysis

@@ -24,15 +24,49 @@ double log_factor_slope(double ci, double theta) {
   return x > 0 ? -1 / (1 + std::exp(-x)) : -std::exp(x) / (1 + std::exp(x));
 }
 
+namespace {
+
+// The logs of the three terms whose sum is KM F + S0 or KM + S0 F, and their largest.
+double saturation_terms(const Constraint& k, const double* theta, double a[3]) {
+  const double ls = std::log(k.s0), lq = std::log(k.ci) - theta[k.q];  // ln(CI/K)
+  a[0] = theta[k.km];
+  a[1] = ls;
+  a[2] = (k.on_km ? theta[k.km] : ls) + lq;
+  return std::max({a[0], a[1], a[2]});
+}
+
+}  // namespace
+
+double saturation_value(const Constraint& k, const double* theta) {
+  if (k.km < 0) return 0;
+  double a[3];
+  const double m = saturation_terms(k, theta, a);  // the sum in logs without overflow
+  return std::log(k.s0) - (m + std::log(std::exp(a[0] - m) + std::exp(a[1] - m) + std::exp(a[2] - m)));
+}
+
+double saturation_slope(const Constraint& k, const double* theta, int j) {
+  if (k.km < 0 || (j != k.km && j != k.q)) return 0;
+  double a[3];
+  const double m = saturation_terms(k, theta, a);
+  const double w0 = std::exp(a[0] - m), w1 = std::exp(a[1] - m), w2 = std::exp(a[2] - m), sum = w0 + w1 + w2;
+  // Each term's share of the sum times its exponent's slope in theta[j].
+  const double d = j == k.km ? w0 + (k.on_km ? w2 : 0) : -w2;
+  return -d / sum;
+}
+
 double Constraint::value(const Eigen::VectorXd& theta) const {
   double v = c.dot(theta);
   if (q >= 0) v += sign * log_factor(ci, theta[q]);
-  return v;
+  return v + saturation_value(*this, theta.data());
 }
 
 Eigen::VectorXd Constraint::gradient(const Eigen::VectorXd& theta) const {
   Eigen::VectorXd g = c;
   if (q >= 0) g[q] += sign * log_factor_slope(ci, theta[q]);
+  if (km >= 0) {
+    g[km] += saturation_slope(*this, theta.data(), km);
+    g[q] += saturation_slope(*this, theta.data(), q);
+  }
   return g;
 }
 
@@ -45,7 +79,7 @@ Constraint power_product(const Eigen::VectorXd& c) {
 
 Constrained::Constrained(const LeastSquares& base, const Constraint& k) : base_(base), k_(k) {
   if (k_.pivot < 0) power_product(k_.c).c.cwiseAbs().maxCoeff(&k_.pivot);
-  coupled_ = (k_.c.array() != 0).count() + (k_.q >= 0 && k_.c[k_.q] == 0) > 1;
+  coupled_ = (k_.c.array() != 0).count() + (k_.q >= 0 && k_.c[k_.q] == 0) + (k_.km >= 0 && k_.c[k_.km] == 0) > 1;
   theta_.resize(k.c.size());
   J_.resize(base.NumResiduals(), k.c.size());
 }
@@ -59,6 +93,7 @@ void Constrained::expand(const double* phi, double* theta) const {
     rest += k_.c[j] * theta[j];
   }
   if (k_.q >= 0) rest += k_.sign * log_factor(k_.ci, theta[k_.q]);
+  rest += saturation_value(k_, theta);
   theta[k_.pivot] = (v_ - rest) / k_.c[k_.pivot];
 }
 
@@ -81,7 +116,7 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
   // the profile's (on a flat valley it would give the same objective for every v).
   if (coupled_)
     for (int j = 0; j < theta_.size(); ++j)
-      if ((k_.c[j] != 0 || j == k_.q) && !(std::fabs(theta_[j]) <= THETA_LIMIT)) return false;
+      if ((k_.c[j] != 0 || j == k_.q || j == k_.km) && !(std::fabs(theta_[j]) <= THETA_LIMIT)) return false;
   if (!jacobian) return base_(theta_.data(), residuals, nullptr);
   if (!base_(theta_.data(), residuals, J_.data())) return false;
   const int n = NumResiduals();
@@ -94,6 +129,7 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
     if (j == k_.pivot) continue;
     double gj = k_.c[j];
     if (j == k_.q) gj += k_.sign * log_factor_slope(k_.ci, theta_[k_.q]);
+    gj += saturation_slope(k_, theta_.data(), j);
     const double a = gj / k_.c[k_.pivot];
     for (int r = 0; r < n; ++r) jacobian[static_cast<std::size_t>(i) * n + r] = J_(r, j) - a * J_(r, k_.pivot);
     ++i;
@@ -141,7 +177,7 @@ class PlaneSolver {
       : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
         theta_(theta_hat.size()) {
     held_.assign(theta_hat.size(), 0);
-    for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q;
+    for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q || j == k.km;
     // The slots whose rate match_rates fits: a restart's value there does not matter.
     const ParameterSlots& L = f.slots();
     const bool fits = rate_fits(L.model->id);

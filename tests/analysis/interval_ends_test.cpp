@@ -98,7 +98,17 @@ std::vector<Case> cases() {
     out.push_back({"fadriel nearly linear zero order", "fadriel", {nearly_linear(29)}, {0.06, 0.05, 0.0047}, {N, S, D}, {}});
     out.push_back({"querval nearly linear zero order", "querval", {nearly_linear(29)}, {0.0269, 0.1448, 0.0094}, {N, N, S},
                    {{"VM/(1 + CI/KU)", {2, [ci](const std::vector<double>& p, double v) { return v * (1 + ci / p[0]); }}}}});
-    out.push_back({"fadriel nearly linear VM open above", "fadriel", {nearly_linear(1)}, {0.06, 0.05, 0.0047}, {N, N, S}, {}});
+    // Where even the apparent VM is open (the curve as nearly first order as zero order),
+    // the rate at S0 is what it fixes: the initial rate, solved for VM.
+    const double s0 = 2;
+    out.push_back({"fadriel nearly linear VM open above", "fadriel", {nearly_linear(1)}, {0.06, 0.05, 0.0047}, {N, N, S},
+                   {{"VM S0/(KM (1 + CI/KC) + S0)", {2, [ci, s0](const std::vector<double>& p, double v) {
+                       return v * (p[1] * (1 + ci / p[0]) + s0) / s0;
+                     }}}}});
+    out.push_back({"querval nearly linear VM open above", "querval", {nearly_linear(1)}, {0.0269, 0.1448, 0.0094}, {},
+                   {{"VM S0/(KM + S0 (1 + CI/KU))", {2, [ci, s0](const std::vector<double>& p, double v) {
+                       return v * (p[1] + s0 * (1 + ci / p[0])) / s0;
+                     }}}}});
   }
   // One of three low-conversion wells, alone.
   out.push_back({"solkar one low-conversion well", "solkar", {generated("solkar", {150, 20}, 85, 0, times(30, 1.0), 0.1, 3)},

@@ -5,6 +5,7 @@
 // apparent KM = KM (1 + CI/KC); and where the concentration constant runs off (its
 // profile open above), the first-order rate constant: the rate over that constant.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct NamedCombination {
 // has its upper profile end open.
 std::vector<NamedCombination> law_combinations(const Problem& problem, const ParameterSlots& slots,
                                                bool constant_runs_off);
+
+// On curves of one S0 and one CI > 0, the inhibition laws' initial rate,
+// VM S0/(KM + S0 (1 + CI/KU)) or VM S0/(KM (1 + CI/KC) + S0): near zero order what the curve
+// shows, where neither apparent constant need be fixed. None for other laws or fits.
+std::optional<NamedCombination> initial_rate(const Problem& problem, const ParameterSlots& slots);
 
 // The position of the law's concentration constant (KS, KM, or BRELKAN's KC).
 int concentration_constant(LawId law);

@@ -26,10 +26,19 @@ struct Constraint {
   int q = -1;
   double ci = 0, sign = 0;
   int pivot = -1;  // the entry solved for; c[pivot] != 0 and pivot != q
+  // An initial rate's term, ln S0 - ln(KM F + S0) (on_km, the competitive law) or
+  // ln S0 - ln(KM + S0 F) with F = 1 + CI/e^theta[q], where km >= 0 (pivot != km).
+  int km = -1;
+  double s0 = 0;
+  bool on_km = false;
 
   double value(const Eigen::VectorXd& theta) const;
   Eigen::VectorXd gradient(const Eigen::VectorXd& theta) const;
 };
+
+// The initial rate's term of k at theta and its derivative in theta[j] (0 where k has none).
+double saturation_value(const Constraint& k, const double* theta);
+double saturation_slope(const Constraint& k, const double* theta, int j);
 
 // The power product c . theta, solved for its entry of largest magnitude.
 Constraint power_product(const Eigen::VectorXd& c);
