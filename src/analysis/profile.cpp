@@ -252,6 +252,15 @@ class PlaneSolver {
     return best;
   }
 
+  // A point solved before at v taken up again as the present solve, with its objective:
+  // the point a confirmation starts from, without solving it a second time.
+  double resume(double v, const Step& s) {
+    con_.set_level(v);
+    phi_ = s.phi;
+    slope_ = s.slope;
+    return s.g;
+  }
+
   const Eigen::VectorXd& phi() const { return phi_; }
   // dg/dv at phi(), where known.
   double slope() const { return slope_; }
@@ -423,7 +432,10 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
     return std::fabs(d) <= 1e-8 * T ? 0.0 : d;
   };
   auto confirmed = [&](Step& o) {
-    o.g = w.confirm(o.v, w.at(o.v, o.phi), near_T, nearest_inside(solved, o.v, T, in).phi);
+    // A solve that ended at a finite value is its level's present point already; one that
+    // did not is tried once more from where it stopped.
+    const double g = std::isfinite(o.g) ? w.resume(o.v, o) : w.at(o.v, o.phi);
+    o.g = w.confirm(o.v, g, near_T, nearest_inside(solved, o.v, T, in).phi);
     o.phi = w.phi();
     o.slope = w.slope();
     return o.g > near_T;
