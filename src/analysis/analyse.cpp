@@ -11,6 +11,7 @@
 
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/bisquare_optimum.hpp"
+#include "kinetics/analysis/coarse.hpp"
 #include "kinetics/analysis/combinations.hpp"
 #include "kinetics/analysis/law_combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
@@ -150,11 +151,29 @@ std::vector<Limit> curve_limits(const ParameterSlots& L, const std::vector<Limit
   return out;
 }
 
+bool usable(const Optimum& opt, const ParameterSlots& L) {
+  return opt.theta.size() == L.nfree && std::isfinite(opt.summary.final_cost) && opt.theta.allFinite();
+}
+
+// The starts screened and raced on the problem's long curves binned (coarse), where it
+// has any, the leader solved to the end on the whole curves from its optimum there: the
+// same optimum for a small part of the evaluations of the whole curves.
+Optimum best_of(const LeastSquares& f, const LeastSquares* coarse, const std::vector<Eigen::VectorXd>& starts) {
+  if (coarse) {
+    const Optimum near = best_fit(*coarse, starts, REFINED_STARTS);
+    if (usable(near, f.slots())) {
+      Optimum opt = finished(f, near);
+      if (usable(opt, f.slots())) return opt;
+    }
+  }
+  return best_fit(f, starts, REFINED_STARTS);
+}
+
 // The optimum from the given start, the programs' result and the data's own starts,
 // whichever is best; the programs' result is kept in r. None where no start can be
 // evaluated.
 std::optional<Optimum> optimum(const Problem& problem, const Options& options, const ParameterSlots& L, const LeastSquares& f,
-                               std::vector<Eigen::VectorXd>& starts, Result& r) {
+                               const LeastSquares* coarse, std::vector<Eigen::VectorXd>& starts, Result& r) {
   std::vector<std::vector<double>> given;
   if (!options.start.empty()) given.push_back(options.start);
   if (options.programs_result) {
@@ -162,10 +181,9 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
   starts = problem_starts(problem, L, given);
-  Optimum opt = best_fit(f, starts, REFINED_STARTS);
+  Optimum opt = best_of(f, coarse, starts);
   if (problem.weighting == Weighting::bisquare) opt = bisquare_optimum(problem, L, f, starts, opt);
-  if (opt.theta.size() != L.nfree || !std::isfinite(opt.summary.final_cost) || !opt.theta.allFinite())
-    return std::nullopt;
+  if (!usable(opt, L)) return std::nullopt;
   r.termination = termination_of(opt.summary.stop);
   if (r.termination == Termination::iteration_limit) r.message = "the optimiser stopped at its iteration limit";
   r.rss = opt.summary.final_cost;
@@ -430,8 +448,16 @@ Result analyse(const Problem& problem, const Options& options) {
   if (!r.message.empty()) return r;
   const ParameterSlots L = make_slots(problem);
   const LeastSquares f(problem, L);
+  // Long curves binned: the stand-in for the searches that only come near the optimum.
+  const std::optional<CoarseProblem> coarse = coarse_problem(problem);
+  std::optional<ParameterSlots> coarse_slots;
+  std::optional<LeastSquares> fc;
+  if (coarse) {
+    coarse_slots.emplace(make_slots(coarse->problem));
+    fc.emplace(coarse->problem, *coarse_slots, coarse->weights);
+  }
   std::vector<Eigen::VectorXd> starts;
-  const std::optional<Optimum> opt = optimum(problem, options, L, f, starts, r);
+  const std::optional<Optimum> opt = optimum(problem, options, L, f, fc ? &*fc : nullptr, starts, r);
   if (!opt) {
     r.message = "the objective could not be evaluated at any start";
     return r;

@@ -87,4 +87,13 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
   return best;
 }
 
+Optimum finished(const LeastSquares& f, const Optimum& near) {
+  Optimum best;
+  best.others = near.others + near.summary.iterations;
+  best.theta = near.theta;
+  Minimiser<LeastSquares> solver;
+  best.summary = solver.run(f, best.theta);
+  return best;
+}
+
 }  // namespace kin::analysis

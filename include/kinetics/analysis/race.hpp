@@ -24,4 +24,9 @@ Termination termination_of(StopReason stop);
 // Races the `refine` starts of lowest objective and keeps the leader's optimum.
 Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine);
 
+// The optimum of f from best_fit's on a stand-in of f's problem (coarse.hpp): solved on f
+// from there to the end. The summary is this last solve's; the stand-in's steps are
+// counted with the others.
+Optimum finished(const LeastSquares& f, const Optimum& near);
+
 }  // namespace kin::analysis
