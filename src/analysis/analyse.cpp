@@ -209,7 +209,8 @@ struct Neighbourhood {
 // The residuals and the Jacobian at the optimum: each curve's share of the sum of squares
 // (into r) and the spread, thresholds and settings of the intervals.
 Neighbourhood neighbourhood(const Problem& problem, const Options& options, const ParameterSlots& L, const LeastSquares& f,
-                            const Optimum& opt, const std::vector<Eigen::VectorXd>& starts, Result& r) {
+                            const LeastSquares* coarse, const Optimum& opt, const std::vector<Eigen::VectorXd>& starts,
+                            Result& r) {
   Eigen::VectorXd e(r.n);
   Eigen::MatrixXd J(r.n, r.p);
   f(opt.theta.data(), e.data(), J.data());
@@ -240,6 +241,7 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   if (nb.profiles) {
     // The restarts: the starts of the optimum and a coarse grid over the constants' ranges.
     ps.restarts = starts;
+    ps.screening = coarse;
     const int axes = grid_axes(L);
     const int per_axis = axes <= 1 ? GRID_ONE_AXIS : axes == 2 ? GRID_TWO_AXES : GRID_MORE_AXES;
     for (Eigen::VectorXd& g : range_grid(L, nb.ranges, opt.theta, per_axis))
@@ -467,7 +469,8 @@ Result analyse(const Problem& problem, const Options& options) {
   std::optional<LeastSquares> held;
   if (problem.weighting == Weighting::bisquare) held.emplace(problem, L, f.bisquare_weights(opt->theta.data()));
   const LeastSquares& g = held ? *held : f;
-  const Neighbourhood nb = neighbourhood(problem, options, L, g, *opt, starts, r);
+  // The restarts are screened on the stand-in too; a bisquare fit has none.
+  const Neighbourhood nb = neighbourhood(problem, options, L, g, fc ? &*fc : nullptr, *opt, starts, r);
   const std::vector<int> slot_of = parameter_results(problem, L, g, *opt, nb, r);
   correlations(slot_of, nb.spread, r);
   combinations(problem, L, g, *opt, nb, slot_of, r);

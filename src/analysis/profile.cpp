@@ -176,6 +176,7 @@ class PlaneSolver {
   PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k, const ProfileSettings& s)
       : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
         theta_(theta_hat.size()) {
+    if (s.screening) screen_con_.emplace(*s.screening, k_);
     held_.assign(theta_hat.size(), 0);
     for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q || j == k.km;
     // The slots whose rate match_rates fits: a restart's value there does not matter.
@@ -201,7 +202,7 @@ class PlaneSolver {
     con_.set_level(v);
     phi_ = from;
     slope_ = NAN;
-    if (phi_.size() == 0) return plain(phi_);
+    if (phi_.size() == 0) return plain(con_, phi_);
     const double g = lm_.run(con_, phi_).final_cost;
     slope_ = con_.slope(phi_);
     return std::isfinite(g) ? g : INFINITY;
@@ -236,7 +237,7 @@ class PlaneSolver {
     };
     if (known.size() == present.size() && !near_present(known)) refine(known);
     if (best > T) {
-      std::vector<std::pair<double, Eigen::VectorXd>> screened = screen();
+      std::vector<std::pair<double, Eigen::VectorXd>> screened = screen(v);
       int refined = 0;
       double last = NAN;
       for (const auto& [value, phi] : screened) {
@@ -270,7 +271,10 @@ class PlaneSolver {
  private:
   // The restarts put on the surface at the present level, their free rates fitted, each
   // distinct point once, with its objective, lowest first.
-  std::vector<std::pair<double, Eigen::VectorXd>> screen() {
+  std::vector<std::pair<double, Eigen::VectorXd>> screen(double v) {
+    Constrained& on = screen_con_ ? *screen_con_ : con_;
+    on.set_level(v);
+    const LeastSquares& rates = s_.screening ? *s_.screening : f_;
     std::vector<std::pair<double, Eigen::VectorXd>> screened;
     std::vector<Eigen::VectorXd> keys;
     for (const std::size_t r : order_) {
@@ -286,9 +290,9 @@ class PlaneSolver {
       });
       if (seen) continue;
       keys.push_back(std::move(key));
-      f_.match_rates(theta_.data(), held_);
+      rates.match_rates(theta_.data(), held_);
       Eigen::VectorXd phi = con_.reduce(theta_);
-      screened.emplace_back(plain(phi), std::move(phi));
+      screened.emplace_back(plain(on, phi), std::move(phi));
     }
     screened.erase(std::remove_if(screened.begin(), screened.end(), [](const auto& s) { return !std::isfinite(s.first); }),
                    screened.end());
@@ -296,9 +300,9 @@ class PlaneSolver {
     return screened;
   }
 
-  double plain(const Eigen::VectorXd& phi) {
-    residuals_.resize(con_.NumResiduals());
-    if (!con_(phi.data(), residuals_.data(), nullptr)) return INFINITY;
+  double plain(const Constrained& on, const Eigen::VectorXd& phi) {
+    residuals_.resize(on.NumResiduals());
+    if (!on(phi.data(), residuals_.data(), nullptr)) return INFINITY;
     const double g = residuals_.squaredNorm();
     return std::isfinite(g) ? g : INFINITY;
   }
@@ -307,6 +311,7 @@ class PlaneSolver {
   Constraint k_;
   const ProfileSettings& s_;
   Constrained con_;
+  std::optional<Constrained> screen_con_;  // on the stand-in, where there is one
   Minimiser<Constrained> lm_;
   Eigen::VectorXd phi_, start_, residuals_, theta_, surface_;
   std::vector<char> held_, matched_;

@@ -88,6 +88,10 @@ struct ProfileSettings {
   // Full log-parameter points spread over the range the data allow: each is put on the
   // surface, its free rates fitted to the data there, and the best few are refined.
   std::vector<Eigen::VectorXd> restarts;
+  // The problem's stand-in with its long curves binned (coarse.hpp), on which the restarts
+  // are screened (put on the surface, rates fitted, ranked); none: on the problem itself.
+  // The few refined are solved on the problem.
+  const LeastSquares* screening = nullptr;
 };
 
 // What is known of one direction's profile before it is followed: the quadratic model at
