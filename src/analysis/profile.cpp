@@ -419,6 +419,38 @@ double newton_crossing(const Step& p, double rss, double T) {
   return p.g > rss && p.g <= T && std::isfinite(v) ? v : NAN;
 }
 
+// The estimated crossing of T beyond p and how far it may be off.
+struct Aim {
+  double v = NAN;
+  double error = INFINITY;
+};
+
+// The parabola's error as a share of how far Newton's step lands from it (measured on the
+// benchmark's curves: a tenth or less in nine cases of ten).
+inline constexpr double QUADRATIC_ERROR = 0.2;
+
+// From p (solved under T, with a slope) towards T's crossing: on the parabola in tau
+// through p's value and slope and the value at q, a point solved farther back on the same
+// side (the optimum, tau = 0, at the least). Where there is none, Newton's step (the
+// tangent at p), with no bound on its error.
+Aim extrapolated_crossing(const Step& p, const Step& q, double rss, double T) {
+  const double newton = newton_crossing(p, rss, T);
+  if (!std::isfinite(newton)) return {};
+  const double tau = std::sqrt(p.g - rss), s = p.slope / (2 * tau), x = q.v - p.v;
+  const double c = (std::sqrt(std::max(q.g - rss, 0.0)) - tau - s * x) / (x * x);
+  const double rise = std::sqrt(T - rss) - tau, disc = s * s + 4 * c * rise;
+  // The root of c h^2 + s h = rise nearest 0, on Newton's side of p.
+  const double h = 2 * rise / (s + std::copysign(std::sqrt(std::max(disc, 0.0)), s));
+  const double v = p.v + h;
+  if (!(disc >= 0) || !std::isfinite(v) || (v - p.v) * (newton - p.v) <= 0) return {newton, INFINITY};
+  return {v, QUADRATIC_ERROR * std::fabs(v - newton)};
+}
+
+// The farthest-back point of the walk a parabola through p is fitted to: the nearest one
+// at least this share of p's distance from the optimum away from p (nearer, the solves'
+// rounding would swamp its curvature).
+inline constexpr double CURVATURE_BASE = 0.05;
+
 Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double T, double rss) {
   std::vector<Step> solved;
   if (before) solved.push_back(*before);
@@ -543,6 +575,19 @@ std::vector<double> planned_distances(const ProfileSettings& s, const ProfileAim
   return plan;
 }
 
+// The walk's point a parabola in tau through steps[i] is fitted to (see CURVATURE_BASE):
+// one solved on the same side, else the optimum.
+const Step& curvature_base(const std::vector<Step>& steps, std::size_t i, double v_hat) {
+  const double reach = CURVATURE_BASE * std::fabs(steps[i].v - v_hat);
+  const Step* base = nullptr;
+  for (const Step& q : steps) {
+    if (q.guessed || !std::isfinite(q.g) || (q.v - v_hat) * (steps[i].v - q.v) < 0) continue;
+    const double d = std::fabs(q.v - steps[i].v);
+    if (d >= reach && (!base || d < std::fabs(base->v - steps[i].v))) base = &q;
+  }
+  return base ? *base : steps[i];
+}
+
 }  // namespace
 
 ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k,
@@ -607,14 +652,21 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
         ++met;
         newton_steps = 0;
       }
-      // Close enough under the next threshold for Newton's step to place its crossing: the
-      // plan's points for it are passed, and two solves either side of the estimate follow.
+      // Close enough under the next threshold for an extrapolation to place its crossing:
+      // the plan's points for it are passed, and solves at the estimate follow.
       if (met < nt && pending.empty() && plan.size() == 2 * nt && newton_steps < NEWTON_STEPS) {
-        const double e = side * (newton_crossing(steps[i], s.rss, s.thresholds[order[met]]) - v_hat);
+        const Aim a = extrapolated_crossing(steps[i], curvature_base(steps, i, v_hat), s.rss, s.thresholds[order[met]]);
+        const double e = side * (a.v - v_hat);
         if (e > dv && e - dv <= NEWTON_REACH * dv) {
           ++newton_steps;
-          if (e - STRADDLE > dv) pending.push_back(e - STRADDLE);
-          pending.push_back(e + STRADDLE);
+          // Bracketed at once where the estimate is good to well inside the bracket, else
+          // first solved there, and the next estimate made from that point.
+          if (a.error <= STRADDLE) {
+            if (e - STRADDLE > dv) pending.push_back(e - STRADDLE);
+            pending.push_back(e + STRADDLE);
+          } else {
+            pending.push_back(e);
+          }
           next = std::max(next, 2 * met + 2);
         }
       }
