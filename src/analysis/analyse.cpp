@@ -238,6 +238,7 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   ps.rss = r.rss;
   ps.thresholds = {nb.t_level, t_crit};
   nb.ranges = parameter_ranges(problem, L, options.open_factor);
+  ps.ranges = nb.ranges;
   if (nb.profiles) {
     // The restarts: the starts of the optimum and a coarse grid over the constants' ranges.
     ps.restarts = starts;

@@ -236,6 +236,11 @@ class PlaneSolver {
       return false;
     };
     if (known.size() == present.size() && !near_present(known)) refine(known);
+    // A parameter that ran off lies on a plateau of the objective, where no solve moves it
+    // even as a valley opens beside the limit (the law's other branch, leaving the optimum
+    // with the path): from the range's edge the valley's slope shows.
+    for (const Eigen::VectorXd* from : {&present, &known})
+      if (best > T && from->size() == present.size() && pulled_in(*from, surface_)) refine(surface_);
     if (best > T) {
       std::vector<std::pair<double, Eigen::VectorXd>> screened = screen(v);
       int refined = 0;
@@ -298,6 +303,21 @@ class PlaneSolver {
                    screened.end());
     std::stable_sort(screened.begin(), screened.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return screened;
+  }
+
+  // phi with every entry beyond the range the data allow brought back to its edge (the
+  // pivot follows from the surface); false where none lies beyond.
+  bool pulled_in(const Eigen::VectorXd& phi, Eigen::VectorXd& out) {
+    if (s_.ranges.size() != static_cast<std::size_t>(theta_.size())) return false;
+    con_.expand(phi.data(), theta_.data());
+    bool moved = false;
+    for (int j = 0; j < theta_.size(); ++j) {
+      const double x = std::clamp(theta_[j], s_.ranges[j].lower, s_.ranges[j].upper);
+      moved = moved || (x != theta_[j] && j != con_.pivot());
+      theta_[j] = x;
+    }
+    if (moved) con_.reduce(theta_, out);
+    return moved;
   }
 
   double plain(const Constrained& on, const Eigen::VectorXd& phi) {

@@ -1,7 +1,7 @@
 // The intervals of joint fits, parameters shared and per curve, held against the
 // independent profile of the joint sum of squares (reference_profile.hpp): a shared KS
 // with a rate per curve, a control and an inhibited curve sharing every constant, and an
-// inhibited curve whose own VM hides KU.
+// inhibited curve whose own VM hides KU, three curves where substrate inhibition ran off.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,26 @@ std::vector<ref::FitCase> cases() {
                  {true, true, false},
                  {10, 20, 5, 5},
                  {D, D, D, D}});
+  // Three starting concentrations whose enzyme slowly loses activity, fitted with substrate
+  // inhibition: KI runs off to infinity at the optimum, but below it in VM/KM a narrow
+  // valley of finite KI opens at once (KI falls from far above S0 to 0 as KM and VM run off
+  // together), under the threshold well beyond where the branch of KI at infinity crosses it.
+  // The reference is restarted from KI a decade apart as well.
+  {
+    std::vector<ka::Curve> wells;
+    for (const auto& [s0, seed] : {std::pair{85.0, 10u}, {130.0, 11u}, {161.0, 12u}})
+      wells.push_back(generated("inactivation", {77, 3, 0.04}, s0, 0, times(10, 15), 1.7, seed, std::to_string(s0)));
+    std::vector<std::vector<double>> starts;
+    for (double ki : {1.0, 10.0, 100.0, 1e3, 1e4}) starts.push_back({77, ki, 3});
+    out.push_back({"pivraxen three curves KI run off",
+                   "pivraxen",
+                   wells,
+                   {},
+                   {},
+                   {},
+                   {{"VM/KM", {0, [](const std::vector<double>& p, double v) { return p[2] / v; }}}},
+                   starts});
+  }
   return out;
 }
 

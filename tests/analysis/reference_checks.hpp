@@ -140,6 +140,9 @@ struct FitCase {
   std::vector<double> truth = {};  // laid out as the fit's parameters; a centre of the restarts
   std::vector<Verdict> verdicts = {};
   std::vector<std::pair<std::string, Held>> combinations = {};
+  // Further centres of the reference's restarts (the law's parameters, laid out as truth),
+  // where its valleys lie beyond the grids round the truth and the estimates.
+  std::vector<std::vector<double>> starts = {};
 };
 
 inline Problem problem_of(const FitCase& cs, Weighting w = Weighting::none) {
@@ -177,6 +180,7 @@ inline void check_fit_case(const FitCase& cs) {
   const Fit fit{cs.model, cs.curves, cs.shared};
   std::vector<std::vector<double>> centres{estimates(r)};
   if (!cs.truth.empty()) centres.insert(centres.begin(), cs.truth);
+  centres.insert(centres.end(), cs.starts.begin(), cs.starts.end());
   optimum_is_minimum(r, fit, centres);
   every_end(r, fit, centres, cs.verdicts);
   for (const auto& [expression, held] : cs.combinations) listed_combination(r, fit, centres, expression, held);

@@ -17,6 +17,7 @@
 
 #include "kinetics/analysis/least_squares.hpp"
 #include "kinetics/analysis/minimiser.hpp"
+#include "kinetics/analysis/ranges.hpp"
 
 namespace kin::analysis {
 
@@ -57,6 +58,7 @@ class Constrained {
   int NumResiduals() const { return base_.NumResiduals(); }
   int NumParameters() const { return base_.NumParameters() - 1; }
   void set_level(double v) { v_ = v; }
+  int pivot() const { return k_.pivot; }
   // The full log-parameters of a point phi of the surface, and back.
   void expand(const double* phi, double* theta) const;
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const;
@@ -92,6 +94,10 @@ struct ProfileSettings {
   // are screened (put on the surface, rates fitted, ranked); none: on the problem itself.
   // The few refined are solved on the problem.
   const LeastSquares* screening = nullptr;
+  // Per free slot, the range the data allow (empty: none known). Beyond it the objective
+  // hardly sees a parameter, and a point of the path that lies there is also restarted
+  // with it brought back to the range's edge.
+  std::vector<Range> ranges;
 };
 
 // What is known of one direction's profile before it is followed: the quadratic model at
