@@ -50,6 +50,13 @@ bool on_flat_direction(const Spread& sp, int s) {
   return false;
 }
 
+// The limit of law parameter `name` among the limits of the model's parameters.
+Limit limit_of(const ModelInfo& model, std::string_view name, const std::vector<Limit>& limits) {
+  for (std::size_t k = 0; k < limits.size() && k < model.parameters.size(); ++k)
+    if (model.parameters[k] == name) return limits[k];
+  return Limit::none;
+}
+
 }  // namespace
 
 std::vector<Limit> run_off(const Problem& problem, const ParameterSlots& layout, const Eigen::VectorXd& theta,
@@ -96,6 +103,13 @@ Eigen::VectorXd pulled_back(const Problem& problem, const ParameterSlots& layout
 std::string limiting_words(const ModelInfo& model, int j, Limit limit, const std::vector<Limit>& limits) {
   const std::string& name = model.parameters[j];
   const bool up = limit == Limit::infinity;
+  // The competitive law's KM and KC act only through the apparent KM, KM (1 + CI/KC): the
+  // two to zero together leave it; at zero order (KM -> 0 alone) it is nothing beside S,
+  // so the inhibitor cannot show at all, whatever KC does.
+  if (model.id == LawId::fadriel && limit_of(model, "KM", limits) == Limit::zero && (name == "KM" || name == "KC")) {
+    if (limit_of(model, "KC", limits) == Limit::zero) return "only the apparent KM, KM (1 + CI/KC), shows";
+    if (name == "KC") return "a competitive inhibitor cannot show where the curve is zero order";
+  }
   switch (kind_of(model, name)) {
     case Kind::substrate:
       if (name == "KI") return up ? "no substrate inhibition shows" : "substrate inhibition dominates the rate";

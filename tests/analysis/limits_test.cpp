@@ -12,6 +12,7 @@
 #include <random>
 
 #include "analysis/generated.hpp"
+#include "kinetics/analysis/limits.hpp"
 
 namespace ka = kin::analysis;
 using ka::testing::generated;
@@ -93,6 +94,32 @@ TEST(Limits, DeterminedAndHardButFiniteEstimatesAreNoLimits) {
       EXPECT_EQ(p.limit, ka::Limit::none) << p.name << " = " << p.value;
       EXPECT_TRUE(p.se) << p.name;
     }
+  }
+}
+
+// The words of the inhibition constants where KM runs off to zero: at zero order a
+// competitive inhibitor (through KM (1 + CI/KC)) cannot show, whatever KC does, and KM and KC
+// to zero together leave only the apparent KM; an uncompetitive one still shows.
+TEST(Limits, AnInhibitorsWordsAgreeWithTheZeroOrderBesideThem) {
+  using L = ka::Limit;
+  struct Row {
+    const char* model;
+    std::vector<L> limits;  // programs' order: KC or KU, KM, VM
+    int j;
+    const char* words;
+  };
+  const std::vector<Row> rows = {
+      {"fadriel", {L::infinity, L::zero, L::none}, 0, "a competitive inhibitor cannot show where the curve is zero order"},
+      {"fadriel", {L::infinity, L::zero, L::none}, 1, "the curve is zero order (the enzyme is saturated)"},
+      {"fadriel", {L::zero, L::zero, L::none}, 0, "only the apparent KM, KM (1 + CI/KC), shows"},
+      {"fadriel", {L::zero, L::zero, L::none}, 1, "only the apparent KM, KM (1 + CI/KC), shows"},
+      {"fadriel", {L::infinity, L::none, L::none}, 0, "no inhibition shows"},
+      {"querval", {L::infinity, L::zero, L::none}, 0, "no inhibition shows"},
+  };
+  for (const Row& row : rows) {
+    const ka::ModelInfo& model = *ka::find_model(row.model);
+    EXPECT_EQ(ka::limiting_words(model, row.j, row.limits[row.j], row.limits), row.words)
+        << row.model << " " << model.parameters[row.j];
   }
 }
 
