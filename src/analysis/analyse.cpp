@@ -365,11 +365,16 @@ std::vector<NamedCombination> candidates(const Problem& problem, const Parameter
   return out;
 }
 
+// Whether a candidate is one parameter alone, to the first power.
+bool single_parameter(const Constraint& k) {
+  return k.q < 0 && k.km < 0 && (k.c.array() != 0).count() == 1 && k.c.cwiseAbs().maxCoeff() == 1;
+}
+
 // The interval of one candidate: a single parameter's own profile, else the candidate's
 // profile (or linearised interval).
 Interval combination_interval(const LeastSquares& f, const Optimum& opt, const Neighbourhood& nb,
                               const std::vector<int>& slot_of, const Constraint& k, const Result& r) {
-  if (k.q < 0 && (k.c.array() != 0).count() == 1 && k.c.cwiseAbs().maxCoeff() == 1) {
+  if (single_parameter(k)) {
     int single = 0;
     k.c.cwiseAbs().maxCoeff(&single);
     for (std::size_t a = 0; a < r.parameters.size(); ++a)
@@ -388,7 +393,8 @@ Interval combination_interval(const LeastSquares& f, const Optimum& opt, const N
 }
 
 // Where a parameter is not determined, the combinations that are: each candidate that
-// does not repeat those before it, listed once its own interval is closed.
+// does not repeat those before it, listed once its own interval is closed. A parameter
+// alone is not listed (its row says it), but what repeats it is left out all the same.
 void combinations(const Problem& problem, const ParameterSlots& L, const LeastSquares& f, const Optimum& opt,
                   const Neighbourhood& nb, const std::vector<int>& slot_of, Result& r) {
   bool all_determined = true;
@@ -400,7 +406,8 @@ void combinations(const Problem& problem, const ParameterSlots& L, const LeastSq
     if (off_span(listed, grad) < REPEATS) continue;
     const Interval iv = combination_interval(f, opt, nb, slot_of, cand.constraint, r);
     if (!iv.lower || !iv.upper) continue;
-    r.combinations.push_back({cand.expression, cand.unit, std::exp(cand.constraint.value(opt.theta)), iv, cand.name});
+    if (!single_parameter(cand.constraint))
+      r.combinations.push_back({cand.expression, cand.unit, std::exp(cand.constraint.value(opt.theta)), iv, cand.name});
     listed.conservativeResize(Eigen::NoChange, listed.cols() + 1);
     listed.col(listed.cols() - 1) = grad / grad.norm();
   }

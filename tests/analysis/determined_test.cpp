@@ -67,11 +67,11 @@ TEST(Determined, ZeroOrderInhibitedCurveFixesVMAndTheApparentKM) {
   EXPECT_NE(param(r, "KM").verdict, ka::Verdict::determined);
   EXPECT_NE(param(r, "KC").verdict, ka::Verdict::determined);
   // The competitive law's apparent KM, KM (1 + CI/KC), is bounded on both sides (below by
-  // the zero-order fit's RSS, just over the threshold), though KM and KC run off.
-  ASSERT_EQ(expressions(r), (std::vector<std::string>{"KM (1 + CI/KC)", "VM"}));
+  // the zero-order fit's RSS, just over the threshold), though KM and KC run off. VM is
+  // determined alone: its row says so, and it is not repeated among the combinations.
+  ASSERT_EQ(expressions(r), (std::vector<std::string>{"KM (1 + CI/KC)"}));
   EXPECT_EQ(r.combinations[0].name, "apparent KM");
   EXPECT_EQ(r.combinations[0].unit, "mg/L");
-  EXPECT_EQ(r.combinations[1].unit, "mg/L/h");
 }
 
 TEST(Determined, SubstrateInhibitionAtAnEdgeFixesVMOverKMAndKMTimesKI) {

@@ -54,19 +54,21 @@ std::vector<Case> cases() {
        "solkar",
        {N, D},
        {{"Umax/KS", "1/h", 1.2071, {1.1, 1.3}}},
-       {"KS is not determined by these data; only Umax/KS = 1.21 per hour is. " + kMoreConversion}},
+       {"KS is not determined by these data; only Umax = 10 mg/L per hour and Umax/KS = 1.21 per hour are. " +
+        kMoreConversion}},
       {"NothingFixed", "solkar", {N, N}, {}, {"KS and Umax are not determined by these data. " + kMoreConversion}},
       {"InhibitedCurveAlone",
        "fadriel",
        {N, N, D},
-       {{"VM", "mg/L/h", 0.2239, {0.2211, 0.2267}}},
-       {"KC and KM are not determined by these data; only VM = 0.224 mg/L per hour is. Fit a control curve without "
+       {{"VM", "mg/L/h", 0.2239, {0.2211, 0.2267}}},  // VM alone, as a stored result may list it: named once
+       {"KC and KM are not determined by these data; only VM = 10 mg/L per hour is. Fit a control curve without "
         "inhibitor (CI = 0) jointly with this one, or curves at several inhibitor concentrations."}},
       {"SubstrateInhibitionAtAnEdge",
        "pivraxen",
        {N, N, D},
        {{"VM/KM", "1/h", 0.5, {0.45, 0.55}}, {"KM*KI", "(mg/L)^2", 900, {800, 1000}}},
-       {"KM and KI are not determined by these data; only VM/KM = 0.5 per hour and KM*KI = 900 (mg/L)^2 are. "
+       {"KM and KI are not determined by these data; only VM = 10 mg/L per hour, VM/KM = 0.5 per hour and KM*KI = 900 "
+        "(mg/L)^2 are. "
         "Measure at starting concentrations well above KM, where substrate inhibition shows, or fit several "
         "starting concentrations jointly."}},
       {"BoundedBelowOnly",

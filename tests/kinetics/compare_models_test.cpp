@@ -72,7 +72,7 @@ TEST(CompareModels, ABetterFitAtAnUndeterminedEdgeIsMarked) {
   const ComparedModel& pivraxen = c.models[0];
   EXPECT_EQ(pivraxen.mark,
             "fits 5.6 times better (RSS) than solkar, but only with KM and KI not determined; the data fix only "
-            "VM/KM and KM*KI");
+            "VM, VM/KM and KM*KI");
   EXPECT_EQ(c.models[1].mark, "");
 }
 
@@ -86,7 +86,7 @@ TEST(CompareModels, RatiosHaveTwoFiguresAndEqualFitsAreSaidToBeEqual) {
   const ComparedModel& pivraxen = c.models[1];
   EXPECT_EQ(pivraxen.mark,
             "fits as well (RSS) as solkar, the two equally good, and only with KM and KI not determined; the data "
-            "fix only VM/KM");
+            "fix only VM and VM/KM");
 }
 
 TEST(CompareModels, TheGrowthLawsTieOnOneCurveOnlyWhileYieldTimesKCStaysBelowOne) {

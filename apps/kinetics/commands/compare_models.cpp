@@ -67,7 +67,7 @@ void mark(std::vector<ComparedModel>& models) {
     for (const auto& p : m.result.parameters) {
       if (!p.fixed && p.verdict != analysis::Verdict::determined) open.push_back(p.name);
     }
-    for (const analysis::Combination* c : determined_combinations(m.result)) fixed.push_back(c->expression);
+    for (const FixedByData& f : fixed_by_data(m.result)) fixed.push_back(f.expression);
     std::string only = fixed.empty() ? "" : fmt::format("; the data fix only {}", listed(fixed));
     if (reference && m.result.rss < reference->result.rss) {
       const std::string ratio = times_better(reference->result.rss, m.result.rss);

@@ -241,6 +241,18 @@ std::vector<const analysis::Combination*> determined_combinations(const analysis
   return out;
 }
 
+std::vector<FixedByData> fixed_by_data(const analysis::Result& result) {
+  std::vector<FixedByData> out;
+  for (const analysis::ParameterResult& p : result.parameters)
+    if (!p.fixed && p.verdict == Verdict::determined && p.limit == analysis::Limit::none)
+      out.push_back({p.name, p.unit, "", p.value});
+  for (const analysis::Combination* c : determined_combinations(result)) {
+    const bool repeats = std::any_of(out.begin(), out.end(), [&](const FixedByData& f) { return f.expression == c->expression; });
+    if (!repeats) out.push_back({c->expression, c->unit, c->name, c->value});
+  }
+  return out;
+}
+
 std::vector<std::string> advice(const analysis::Result& result, const analysis::ModelInfo& model, double level) {
   std::vector<std::string> sentences;
   // Held values are no fit: there is nothing the data determined.
@@ -274,20 +286,24 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
                                     held ? "free " : "", percent(level)));
     return sentences;
   }
-  std::vector<std::string> fixed_by_data;
-  for (const analysis::Combination* c : determined_combinations(result)) {
-    std::string unit = c->unit.empty() ? "" : " " + unit_words(c->unit);
-    std::string name = c->name.empty() ? "" : " (the " + c->name + ")";
-    fixed_by_data.push_back(fmt::format("{} = {}{}{}", c->expression, sig(c->value, 3), unit, name));
-  }
+  auto in_words = [](const std::string& expression, double value, const std::string& unit, const std::string& name) {
+    return fmt::format("{} = {}{}{}", expression, sig(value, 3), unit.empty() ? "" : " " + unit_words(unit),
+                       name.empty() ? "" : " (the " + name + ")");
+  };
   std::string verdict;
   if (!undetermined.empty()) {
-    std::string only = fixed_by_data.empty() ? "." : fmt::format("; only {} {}.", listed(fixed_by_data),
-                                                                 fixed_by_data.size() == 1 ? "is" : "are");
+    // "only" names everything the data fix: the determined parameters among them.
+    std::vector<std::string> only_these;
+    for (const FixedByData& f : fixed_by_data(result)) only_these.push_back(in_words(f.expression, f.value, f.unit, f.name));
+    std::string only = only_these.empty() ? "." : fmt::format("; only {} {}.", listed(only_these),
+                                                              only_these.size() == 1 ? "is" : "are");
     verdict = fmt::format("{} {} not determined by these data{}", listed(undetermined),
                           undetermined.size() == 1 ? "is" : "are", only);
-  } else if (!fixed_by_data.empty()) {
-    verdict = fmt::format("The data determine {}.", listed(fixed_by_data));
+  } else {
+    std::vector<std::string> combinations;
+    for (const analysis::Combination* c : determined_combinations(result))
+      combinations.push_back(in_words(c->expression, c->value, c->unit, c->name));
+    if (!combinations.empty()) verdict = fmt::format("The data determine {}.", listed(combinations));
   }
   sentences.push_back((verdict.empty() ? "" : verdict + " ") + what_to_measure(open, model, result));
   return sentences;

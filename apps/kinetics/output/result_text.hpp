@@ -21,4 +21,12 @@ std::vector<std::string> advice(const analysis::Result& result, const analysis::
 // parameter that the table calls one-sided or open. Nothing else is listed as determined.
 std::vector<const analysis::Combination*> determined_combinations(const analysis::Result& result);
 
+// What the data fix, for a sentence that says "only ...": the determined parameters, then
+// the determined combinations that are not one of them.
+struct FixedByData {
+  std::string expression, unit, name;  // name: the combination's, as "initial rate"
+  double value = 0;
+};
+std::vector<FixedByData> fixed_by_data(const analysis::Result& result);
+
 }  // namespace kin::cli

@@ -75,11 +75,11 @@ std::vector<std::string> undetermined_notes(const analysis::Result& result) {
     notes.push_back(fmt::format("{} is {} by these data", short_name(p.name),
                                 p.verdict == analysis::Verdict::one_sided ? "bounded on one side only" : "not determined"));
   }
-  const std::vector<const analysis::Combination*> determined = determined_combinations(result);
+  const std::vector<FixedByData> determined = fixed_by_data(result);
   if (!notes.empty() && !determined.empty()) {
     std::string only;
-    for (const analysis::Combination* c : determined)
-      only += fmt::format("{}{} = {:.4g} {}", only.empty() ? "" : ", ", short_names(c->expression), c->value, c->unit);
+    for (const FixedByData& f : determined)
+      only += fmt::format("{}{} = {:.4g} {}", only.empty() ? "" : ", ", short_names(f.expression), f.value, f.unit);
     notes.push_back("determined: " + only);
   }
   return notes;
