@@ -8,11 +8,25 @@ namespace kin::analysis {
 
 namespace {
 
-// The searches of every observation from its root at the last evaluation, side by side: a
-// step of each unfinished search per pass, so that the steps of different observations
-// overlap instead of each waiting for the one before. False (nothing done) where an
-// observation has no usable root from then.
-bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& warm) {
+// dS/dp of SOLKAR at the root (y, S) for t: -(dF/dp)/(dF/dS) with dF/dS = -(KS + S)/S;
+// ln(S0/S) = ln S0 - y. Zero where nothing is left or at t = 0.
+inline void solkar_slopes(const Law<Solkar>& law, double t, double y, double S, double* d) {
+  d[2] = 0;
+  if (!(t > 0) || !(S > 0)) {
+    d[0] = d[1] = 0;
+    return;
+  }
+  const double w = S / (law.ks + S);
+  d[0] = (law.log_s0 - y) * w;
+  d[1] = -t * w;
+}
+
+// The searches of every observation from its root at the last evaluation, side by side:
+// one step of every search in a first pass that also writes what it settles, then a step
+// of each unfinished one per pass, so that the steps of different observations overlap
+// instead of each waiting for the one before. False (nothing done) where an observation
+// has no usable root from then.
+bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& warm, double* S, double* dS) {
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n; ++i)
     if (t[i] > 0 && !(warm.S[i] > 0)) return false;
@@ -24,12 +38,18 @@ bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& wa
     if (!(t[i] > 0)) {
       warm.y[i] = law.log_s0;
       warm.S[i] = law.s0;
-      continue;
+    } else {
+      rhs[i] = law.rhs(t[i]);
+      if (!law.step(rhs[i], warm.y[i], warm.S[i])) {
+        open.push_back(i);
+        continue;
+      }
     }
-    rhs[i] = law.rhs(t[i]);
-    open.push_back(i);
+    S[i] = warm.S[i];
+    if (dS) solkar_slopes(law, t[i], warm.y[i], warm.S[i], dS + i * MAX_NP);
   }
-  for (int pass = 0; pass < Law<Solkar>::STEPS && !open.empty(); ++pass) {
+  const std::size_t unsettled = open.size();
+  for (int pass = 1; pass < Law<Solkar>::STEPS && !open.empty(); ++pass) {
     std::size_t left = 0;
     for (const std::size_t i : open)
       if (!law.step(rhs[i], warm.y[i], warm.S[i])) open[left++] = i;
@@ -39,27 +59,29 @@ bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& wa
     warm.S[i] = law.closed_form(t[i]);
     warm.y[i] = warm.S[i] > 0 ? std::log(warm.S[i]) : detail::LOG_FLOOR;
   }
+  // Those the first pass left: their roots are in warm now (open's storage is not).
+  for (std::size_t i = 0; i < n && unsettled > 0; ++i) {
+    if (!(t[i] > 0)) continue;
+    S[i] = warm.S[i];
+    if (dS) solkar_slopes(law, t[i], warm.y[i], warm.S[i], dS + i * MAX_NP);
+  }
   return true;
 }
 
 // SOLKAR: each search from a start whose G costs no exponential (S = e^y kept beside y):
 // the last evaluation's roots side by side where each observation has one, otherwise
 // one observation after the other from the previous observation's root or the last
-// evaluation's, whichever is nearer by the Newton step; ln(S0/S) = ln S0 - y for the
-// derivatives.
+// evaluation's, whichever is nearer by the Newton step.
 void evaluate_solkar(const double* p, double s0, std::span<const double> t, std::span<const double> c,
                      double* S, double* dS, Warm* warm) {
   const Law<Solkar> law(p, s0, 0);
   if (law.frozen || !(law.ks > 0)) return evaluate_from_measurements(law, s0, t, c, S, dS);
+  if (warm && warm->valid && solve_from_warm(law, t, *warm, S, dS)) return;
   const std::size_t n = t.size();
-  const bool side_by_side = warm && warm->valid && solve_from_warm(law, t, *warm);
   double y_prev = law.log_s0, S_prev = s0;
   for (std::size_t i = 0; i < n; ++i) {
     double y = law.log_s0, Si = s0;
-    if (side_by_side) {
-      y = warm->y[i];
-      Si = warm->S[i];
-    } else if (t[i] > 0) {
+    if (t[i] > 0) {
       if (S_prev > 0) {
         y = y_prev;
         Si = S_prev;
@@ -84,17 +106,7 @@ void evaluate_solkar(const double* p, double s0, std::span<const double> t, std:
       y_prev = y;
       S_prev = Si;
     }
-    if (!dS) continue;
-    double* d = dS + i * MAX_NP;
-    d[2] = 0;
-    if (!(t[i] > 0) || !(Si > 0)) {
-      d[0] = d[1] = 0;
-      continue;
-    }
-    // dS/dp = -(dF/dp)/(dF/dS) with dF/dS = -(KS + S)/S.
-    const double w = Si / (law.ks + Si);
-    d[0] = (law.log_s0 - y) * w;
-    d[1] = -t[i] * w;
+    if (dS) solkar_slopes(law, t[i], y, Si, dS + i * MAX_NP);
   }
   if (warm) warm->valid = true;
 }

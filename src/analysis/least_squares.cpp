@@ -101,7 +101,9 @@ std::vector<double> LeastSquares::bisquare_weights(const double* theta) const {
 
 bool LeastSquares::operator()(const double* theta, double* e, double* jacobian) const {
   const int nf = slots_.nfree;
-  if (jacobian) std::fill(jacobian, jacobian + static_cast<std::size_t>(n_) * nf, 0.0);
+  // One curve writes every entry of every column; with several, a curve's rows of
+  // another's slots stay 0.
+  if (jacobian && slots_.ncurves > 1) std::fill(jacobian, jacobian + static_cast<std::size_t>(n_) * nf, 0.0);
   double p[MAX_NP] = {};
   for (int k = 0; k < slots_.ncurves; ++k) {
     const Curve& c = problem_.curves[k];
