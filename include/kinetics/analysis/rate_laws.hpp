@@ -218,6 +218,12 @@ struct Law<Solkar> {
       S = top ? s0 : S * (1 + dy * (1 + dy * (0.5 + dy * (1.0 / 6))));
       return true;
     }
+    // A step from a root of nearby parameters: the series to dy^7 is e^dy to rounding
+    // (the next term is below 3E-21), at a fraction of the exponential's cost.
+    if (std::fabs(dy) < 1e-2 && !top) {
+      S *= 1 + dy * (1 + dy * (0.5 + dy * (1.0 / 6 + dy * (1.0 / 24 + dy * (1.0 / 120 + dy * (1.0 / 720 + dy * (1.0 / 5040)))))));
+      return false;
+    }
     S = top ? s0 : std::exp(y);
     return false;
   }
