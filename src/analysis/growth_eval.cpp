@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "kinetics/analysis/curve_eval.hpp"
 
@@ -16,7 +17,11 @@ namespace {
 // Newton's method from the left of the root climbs to it without overshooting.
 struct Growth {
   double A = 0, B = 0, b = 0, umax = 0;
-  double v_used_up = 0;  // beyond this v, S0 e^-v is below the smallest double
+  double Ab = 0, Ab1 = 0;  // A b and A b (1 + b)
+  double v_used_up = 0;    // beyond this v, S0 e^-v is below the smallest double
+  // dF/dp = (kd G, yd m/(1 + b m) + yd2 G, -t), G = L + v (VARSO) or v (BRELKAN).
+  double kd = 0, yd = 0, yd2 = 0;
+  bool G_has_L = false;
 };
 
 // One search's state: v, m = -expm1(-v) and L = log1p(b m), each to full precision.
@@ -28,10 +33,13 @@ struct Root {
 inline constexpr double LOG_SMALLEST = 745.0;
 // A step this small is the last (when the curvature allows: see step()).
 inline constexpr double LAST_STEP = 1e-5;
-// Below this, expm1 and log1p are summed by their series to rounding (the first
-// neglected term, x^7/7, is below 1E-17 of the sum).
-inline constexpr double SERIES_BELOW = 2e-3;
+// Below this, expm1 and log1p are summed by their series to rounding (see below); below
+// SHORT_SERIES, by shorter ones.
+inline constexpr double SERIES_BELOW = 0.05, SHORT_SERIES = 2e-3;
 inline constexpr int STEPS = 100;
+// The searches from the last evaluation's roots, side by side, take this many steps each
+// at most; one still open is finished on its own (solve()).
+inline constexpr int SIDE_BY_SIDE_STEPS = 8;
 
 Root at(const Growth& g, double v) {
   Root r;
@@ -41,62 +49,84 @@ Root at(const Growth& g, double v) {
   return r;
 }
 
-// 1 - e^-x and ln(1 + x) for |x| < SERIES_BELOW.
+Root used_up(const Growth& g, double v) { return {v, 1, std::log1p(g.b)}; }
+
+// 1 - e^-x for |x| < SERIES_BELOW by its Taylor series, to x^6 below SHORT_SERIES and to
+// x^9 above (the first term left out is below 1E-17 of the sum), summed in Estrin's order
+// so that the products do not wait on one another.
 double one_minus_exp_minus(double x) {
-  return x * (1 - x * (1.0 / 2 - x * (1.0 / 6 - x * (1.0 / 24 - x * (1.0 / 120 - x * (1.0 / 720))))));
+  const double x2 = x * x, x4 = x2 * x2;
+  const double low = (1 - x * (1.0 / 2)) + x2 * (1.0 / 6 - x * (1.0 / 24));
+  if (std::fabs(x) < SHORT_SERIES) return x * (low + x4 * (1.0 / 120 - x * (1.0 / 720)));
+  const double high = (1.0 / 120 - x * (1.0 / 720)) + x2 * (1.0 / 5040 - x * (1.0 / 40320));
+  return x * (low + x4 * (high + x4 * (1.0 / 362880)));
 }
+// ln(1 + x) for |x| < SERIES_BELOW: below SHORT_SERIES by its Taylor series to x^6, above
+// as 2 atanh(u), u = x/(2 + x) <= 0.0257, by its series to u^11 (the first term left out
+// is below 1E-17 of the sum either way).
 double log_one_plus(double x) {
-  return x * (1 - x * (1.0 / 2 - x * (1.0 / 3 - x * (1.0 / 4 - x * (1.0 / 5 - x * (1.0 / 6))))));
+  if (std::fabs(x) < SHORT_SERIES) {
+    const double x2 = x * x;
+    return x * ((1 - x * (1.0 / 2)) + x2 * ((1.0 / 3 - x * (1.0 / 4)) + x2 * (1.0 / 5 - x * (1.0 / 6))));
+  }
+  const double u = x / (2 + x), w = u * u, w2 = w * w;
+  return 2 * u * ((1 + w * (1.0 / 3)) + w2 * ((1.0 / 5 + w * (1.0 / 7)) + w2 * (1.0 / 9 + w * (1.0 / 11))));
 }
 
 // One step of the search at rhs = Umax t; true when the root is reached (the error after
-// the step is below rounding) or there is none (the substrate used up).
+// the step is below rounding) or there is none (the substrate used up). With D = 1 + b m
+// = XB/X0 the slopes are F' = N/D and F'' = -C/D^2, N = A b (1 - m) + B D and
+// C = A b (1 + b) (1 - m), so that the step takes one division; 1/D, for the series, is
+// off the step's path.
 bool step(const Growth& g, double rhs, Root& r) {
-  const double e = 1 - r.m, inv = 1 / (1 + g.b * r.m);  // 1 + b m = XB/X0
-  const double h = g.b * e * inv;                           // dL/dv
+  const double e = 1 - r.m, D = 1 + g.b * r.m, inv = 1 / D;
   const double F = g.A * r.L + g.B * r.v - rhs;
-  const double F1 = g.A * h + g.B, F2 = -g.A * h * (1 + g.b) * inv;
+  const double N = g.Ab * e + g.B * D, C = g.Ab1 * e;
   if (F == 0) return true;
-  if (!(F1 > 0) || !std::isfinite(F1)) {
+  if (!(N > 0) || !std::isfinite(N)) {
     // Flat: only where every substrate is used (e = 0) without saturation (B = 0).
-    if (F < 0) r = {g.v_used_up, 1, std::log1p(g.b)};
+    if (F < 0) r = used_up(g, g.v_used_up);
     return true;
   }
-  // Halley's step where its correction of Newton's is moderate, else Newton's.
-  const double g2 = F1 * F1, hden = 2 * g2 - F * F2;
-  const bool halley = hden > g2 && hden < 4 * g2;
-  double vnew = r.v - (halley ? 2 * F * F1 / hden : F / F1);
+  // Halley's step where its correction of Newton's is moderate, else Newton's:
+  // 2 F F'/(2 F'^2 - F F'') = 2 F N D/(2 N^2 + F C), F/F' = F D/N.
+  const double N2 = N * N, hden = 2 * N2 + F * C;
+  const bool halley = hden > N2 && hden < 4 * N2;
+  const double vnew = r.v - (halley ? 2 * F * N * D : F * D) / (halley ? hden : N);
   if (!(vnew > 0)) {  // F(0) = -Umax t <= 0: left of the root
     r = {};
     return false;
   }
   if (vnew > g.v_used_up) {
-    r = {vnew, 1, std::log1p(g.b)};
+    r = used_up(g, vnew);
     return true;
   }
-  const double dv = vnew - r.v, adv = std::fabs(dv), kF1 = std::fabs(F2) * adv;  // K |dv| F', K = F''/F'
   // The error after a Halley step is of the order of (K dv)^2 dv, after Newton's K dv^2
-  // (relative in S, as v is).
-  const bool done = adv < LAST_STEP && (halley ? kF1 < LAST_STEP * F1 : kF1 * adv < 1e-16 * F1);
-  if (!(adv < SERIES_BELOW)) {
-    r = at(g, vnew);
-    return done;
+  // (relative in S, as v is), K = |F''|/F' = C/(N D).
+  const double dv = vnew - r.v, adv = std::fabs(dv), kND = C * adv;
+  const bool done = adv < LAST_STEP && (halley ? kND < LAST_STEP * N * D : kND * adv < 1e-16 * N * D);
+  if (adv < SERIES_BELOW) {
+    // m + e (1 - e^-dv) and L + ln(1 + b dm/(1 + b m)) by their series: a step near the
+    // root costs no exponential or logarithm. Not where the step takes more than a quarter
+    // of m away: m and L would lose digits to the difference (at a tiny yield L is of
+    // the order of b m, and every digit of it counts).
+    const double dm = e * one_minus_exp_minus(dv), x = g.b * dm * inv;
+    if (dm > -0.25 * r.m) {
+      r.v = vnew;
+      r.m += dm;
+      r.L = std::fabs(x) < SERIES_BELOW ? r.L + log_one_plus(x) : std::log1p(g.b * r.m);
+      return done;
+    }
   }
-  // m + e (1 - e^-dv) and L + ln(1 + b dm/(1 + b m)) by their series: a step near the
-  // root costs no exponential or logarithm.
-  const double dm = e * one_minus_exp_minus(dv);
-  const double x = g.b * dm * inv;
-  r.v = vnew;
-  r.m += dm;
-  r.L = std::fabs(x) < SERIES_BELOW ? r.L + log_one_plus(x) : std::log1p(g.b * r.m);
+  r = at(g, vnew);
   return done;
 }
 
 // Whether a is nearer the root at rhs than b by Newton's step |F/F'| (compared without
 // dividing: F' (1 + b m) = A b (1 - m) + B (1 + b m) > 0).
 bool nearer(const Growth& g, double rhs, const Root& a, const Root& b) {
-  const double da = g.A * g.b * (1 - a.m) + g.B * (1 + g.b * a.m);
-  const double db = g.A * g.b * (1 - b.m) + g.B * (1 + g.b * b.m);
+  const double da = g.Ab * (1 - a.m) + g.B * (1 + g.b * a.m);
+  const double db = g.Ab * (1 - b.m) + g.B * (1 + g.b * b.m);
   return std::fabs(g.A * a.L + g.B * a.v - rhs) * (1 + g.b * a.m) * db <
          std::fabs(g.A * b.L + g.B * b.v - rhs) * (1 + g.b * b.m) * da;
 }
@@ -110,7 +140,7 @@ void solve(const Growth& g, double rhs, Root& r) {
     lo = hi;
     hi *= 2;
     if (hi > g.v_used_up) {
-      r = {hi, 1, std::log1p(g.b)};
+      r = used_up(g, hi);
       return;
     }
   }
@@ -122,67 +152,74 @@ void solve(const Growth& g, double rhs, Root& r) {
   r = at(g, 0.5 * (lo + hi));
 }
 
-// A and B of the law (p: KS or KC, YLD, Umax).
+// The law's coefficients on one curve (p: KS or KC, YLD, Umax).
 template <class M>
-void coefficients(const double* p, double s0, double x0, Growth& g);
+Growth coefficients(const double* p, double s0, double x0);
 
 template <>
-void coefficients<Varso>(const double* p, double s0, double x0, Growth& g) {
-  g.B = p[0] * p[1] / (x0 + p[1] * s0);
+Growth coefficients<Varso>(const double* p, double s0, double x0) {
+  Growth g;
+  const double ks = p[0], yld = p[1], den = x0 + yld * s0;
+  g.B = ks * yld / den;
   g.A = 1 + g.B;
+  g.kd = yld / den;
+  g.yd = g.A * s0 / x0;
+  g.yd2 = ks * x0 / (den * den);
+  g.G_has_L = true;
+  return g;
 }
 
 template <>
-void coefficients<Brelkan>(const double* p, double, double, Growth& g) {
+Growth coefficients<Brelkan>(const double* p, double s0, double x0) {
+  Growth g;
   g.A = 1;
   g.B = p[0] * p[1];
+  g.kd = p[1];
+  g.yd = s0 / x0;
+  g.yd2 = p[0];
+  return g;
 }
 
-// dF/dp_j at the root r and time t, with L + v = ln(XB/X0) + ln(S0/S).
-template <class M>
-void parameter_slopes(const double* p, double s0, double x0, const Growth& g, const Root& r, double t, double* d);
-
-template <>
-void parameter_slopes<Varso>(const double* p, double s0, double x0, const Growth& g, const Root& r, double t,
-                             double* d) {
-  const double ks = p[0], yld = p[1], den = x0 + yld * s0, logs = r.L + r.v;
-  d[0] = yld / den * logs;
-  d[1] = g.A * s0 * r.m / (x0 * (1 + g.b * r.m)) + ks * x0 / (den * den) * logs;
-  d[2] = -t;
-}
-
-template <>
-void parameter_slopes<Brelkan>(const double* p, double s0, double x0, const Growth& g, const Root& r, double t,
-                               double* d) {
-  d[0] = p[1] * r.v;
-  d[1] = s0 * r.m / (x0 * (1 + g.b * r.m)) + p[0] * r.v;
-  d[2] = -t;
-}
-
-template <class M>
-void evaluate_growth(const double* p, double s0, double x0, std::span<const double> t, std::span<const double> c,
-                     double* S, double* dS, Warm* warm) {
-  const Law<M> law(p, s0, x0);
-  // The programs' law where it is frozen; its generic search where a parameter is negative
-  // or not finite (no fit goes there: they are fitted in logarithms).
-  if (law.frozen || !(p[0] >= 0 && p[1] >= 0 && p[2] >= 0) || !std::isfinite(p[0] + p[1] + p[2]))
-    return evaluate_from_measurements(law, s0, t, c, S, dS);
-  Growth g;
-  coefficients<M>(p, s0, x0, g);
-  g.b = p[1] * s0 / x0;
-  g.umax = p[2];
-  g.v_used_up = LOG_SMALLEST + std::log(s0);
-  const bool from_warm = warm && warm->valid;
+// Every observation's search from its root at the last evaluation, side by side: a step of
+// each unfinished search per pass, so that the steps of different observations overlap
+// instead of each waiting for the one before. False (nothing done) where an observation
+// has no root to start from (its substrate used up then).
+bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& warm, Root* roots) {
   const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (t[i] > 0 && !(warm.S[i] < 1 && warm.y[i] >= 0)) return false;
+  thread_local std::vector<std::size_t> open;
+  open.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(t[i] > 0)) {
+      roots[i] = {};
+      continue;
+    }
+    const double m = warm.S[i];
+    roots[i] = {warm.y[i], m, std::log1p(g.b * m)};
+    open.push_back(i);
+  }
+  for (int pass = 0; pass < SIDE_BY_SIDE_STEPS && !open.empty(); ++pass) {
+    std::size_t left = 0;
+    for (const std::size_t i : open)
+      if (!step(g, g.umax * t[i], roots[i])) open[left++] = i;
+    open.resize(left);
+  }
+  for (const std::size_t i : open) solve(g, g.umax * t[i], roots[i]);
+  return true;
+}
+
+// Each observation's search one after the other, from the previous observation's root
+// (when earlier: left of this root) or the last evaluation's, whichever is nearer by
+// Newton's step.
+void solve_in_turn(const Growth& g, std::span<const double> t, const Warm* warm, Root* roots) {
+  const bool from_warm = warm && warm->valid;
   Root prev;
   double t_prev = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
     Root r;
     const double ti = t[i];
     if (ti > 0) {
-      // From the last evaluation's root or the previous observation's (when earlier: left
-      // of this root), whichever is nearer by Newton's step; the previous observation's
-      // costs no logarithm, and is the better after a long step of the parameters.
       const double rhs = g.umax * ti;
       if (ti >= t_prev) r = prev;
       if (from_warm && warm->S[i] < 1 && warm->y[i] >= 0) {
@@ -193,6 +230,30 @@ void evaluate_growth(const double* p, double s0, double x0, std::span<const doub
       prev = r;
       t_prev = ti;
     }
+    roots[i] = r;
+  }
+}
+
+template <class M>
+void evaluate_growth(const double* p, double s0, double x0, std::span<const double> t, std::span<const double> c,
+                     double* S, double* dS, Warm* warm) {
+  const Law<M> law(p, s0, x0);
+  // The programs' law where it is frozen; its generic search where a parameter is negative
+  // or not finite (no fit goes there: they are fitted in logarithms).
+  if (law.frozen || !(p[0] >= 0 && p[1] >= 0 && p[2] >= 0) || !std::isfinite(p[0] + p[1] + p[2]))
+    return evaluate_from_measurements(law, s0, t, c, S, dS);
+  Growth g = coefficients<M>(p, s0, x0);
+  g.b = p[1] * s0 / x0;
+  g.umax = p[2];
+  g.Ab = g.A * g.b;
+  g.Ab1 = g.Ab * (1 + g.b);
+  g.v_used_up = LOG_SMALLEST + std::log(s0);
+  const std::size_t n = t.size();
+  thread_local std::vector<Root> roots;
+  roots.resize(n);
+  if (!(warm && warm->valid && solve_from_warm(g, t, *warm, roots.data()))) solve_in_turn(g, t, warm, roots.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Root& r = roots[i];
     const double Si = r.m < 1 ? s0 * (1 - r.m) : 0.0;
     S[i] = Si;
     if (warm) {
@@ -202,14 +263,14 @@ void evaluate_growth(const double* p, double s0, double x0, std::span<const doub
     if (!dS) continue;
     double* d = dS + i * MAX_NP;
     d[0] = d[1] = d[2] = 0;
-    if (!(ti > 0) || !(Si > 0)) continue;
-    const double F1 = g.A * g.b * (1 - r.m) / (1 + g.b * r.m) + g.B;
-    if (!(F1 > 0)) continue;
-    // dS/dp = -(dF/dp)/(dF/dS), with dF/dS = -F'(v)/S.
-    double dF[MAX_NP];
-    parameter_slopes<M>(p, s0, x0, g, r, ti, dF);
-    const double w = Si / F1;
-    for (int j = 0; j < MAX_NP; ++j) d[j] = dF[j] * w;
+    if (!(t[i] > 0) || !(Si > 0)) continue;
+    // dS/dp = -(dF/dp)/(dF/dS), with dF/dS = -F'(v)/S = -N/(D S).
+    const double D = 1 + g.b * r.m, N = g.Ab * (1 - r.m) + g.B * D;
+    if (!(N > 0)) continue;
+    const double G = g.G_has_L ? r.L + r.v : r.v, w = Si / N;
+    d[0] = g.kd * G * D * w;
+    d[1] = (g.yd * r.m + g.yd2 * G * D) * w;
+    d[2] = -t[i] * D * w;
   }
   if (warm) warm->valid = true;
 }
