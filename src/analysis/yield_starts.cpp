@@ -72,9 +72,17 @@ class YieldProfile {
   }
 
  private:
+  // What each observation gives for this yield, the same in every pass: ln(XB/X0), g and
+  // YLD/XB.
   void logs(double yld) {
     a_.resize(points_.size());
-    for (std::size_t i = 0; i < points_.size(); ++i) a_[i] = std::log1p(yld * points_[i].used / x0_);
+    g_.resize(points_.size());
+    p_.resize(points_.size());
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      a_[i] = std::log1p(yld * points_[i].used / x0_);
+      g_[i] = brelkan_ ? points_[i].log_ratio : a_[i] + points_[i].log_ratio;
+      p_[i] = yld / (x0_ + yld * points_[i].used);
+    }
   }
   // q of a saturation constant equal to S0 (BRELKAN: KC X0 = S0).
   double q_s0(double yld) const { return brelkan_ ? s0_ * yld / x0_ : s0_ * yld / (x0_ + yld * s0_); }
@@ -92,11 +100,10 @@ class YieldProfile {
     return line;
   }
 
-  double g(std::size_t i) const { return brelkan_ ? points_[i].log_ratio : a_[i] + points_[i].log_ratio; }
+  double g(std::size_t i) const { return g_[i]; }
   // -dF/dS at the observation: (1 + q) YLD/XB + q/S for VARSO, YLD/XB + q/S for BRELKAN.
-  double slope(double yld, double q, std::size_t i) const {
-    const double p = yld / (x0_ + yld * points_[i].used);
-    return (brelkan_ ? p : (1 + q) * p) + q * points_[i].inv_s;
+  double slope(double, double q, std::size_t i) const {
+    return (brelkan_ ? p_[i] : (1 + q) * p_[i]) + q * points_[i].inv_s;
   }
   bool solve(double yld, double qw, double& umax, double& q) const {
     double stt = 0, stg = 0, sgg = 0, sta = 0, sga = 0;
@@ -128,7 +135,7 @@ class YieldProfile {
   double s0_, x0_;
   bool brelkan_;
   std::vector<Point> points_;
-  std::vector<double> a_;
+  std::vector<double> a_, g_, p_;  // per observation, for the present yield (logs())
 };
 
 // The lowest line between two yields of the grid, by golden sections in ln YLD.
