@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace kin::analysis {
 
@@ -29,6 +30,19 @@ bool follows(Contender& c, const Eigen::VectorXd& leader_aim) {
   const double step = (aim - c.x).cwiseAbs().maxCoeff();
   return step > 0 && (aim - leader_aim).cwiseAbs().maxCoeff() < 0.5 * step;
 }
+
+// The contenders of the last race on this thread, taken by the next: their solvers'
+// storage, sized to the parameters and the observations, is allocated again only where
+// those differ (a batch fits thousands of curves of one law). Taken out while in use, so
+// that a race within a race would start with its own.
+thread_local std::vector<Contender> kept_field;
+
+struct Field {
+  std::vector<Contender> contenders = std::exchange(kept_field, {});
+  explicit Field(std::size_t tries) { contenders.resize(tries); }
+  ~Field() { kept_field = std::move(contenders); }
+  Contender& operator[](std::size_t i) { return contenders[i]; }
+};
 
 // The starts in order of their objective, lowest first.
 std::vector<std::size_t> by_objective(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts) {
@@ -59,7 +73,7 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
   if (starts.empty()) return best;
   const std::vector<std::size_t> order = by_objective(f, starts);
   const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
-  std::vector<Contender> field(tries);
+  Field field(tries);
   // Alone, the first start is solved to the end; in a race it takes its steps first.
   Contender& first = field[0];
   first.x = starts[order[0]];

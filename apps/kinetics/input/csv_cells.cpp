@@ -28,12 +28,15 @@ std::optional<double> whole_field(std::string_view text) {
 
 bool is_missing_marker(std::string_view cell) {
   const std::string_view c = trim_view(cell);
+  // A number or a time is told from the three markers by its size or its first character.
+  if (c.size() < 2 || c.size() > 4 || (c.front() != 'n' && c.front() != 'N' && c.front() != '#')) return false;
   return same_any_case(c, "na") || same_any_case(c, "n/a") || same_any_case(c, "#n/a");
 }
 
 std::optional<double> clock_seconds(std::string_view cell) {
+  if (cell.find(':') == std::string_view::npos) return std::nullopt;  // a number: no clock time, at no cost
   cell = trim_view(cell);
-  // Two or three fields: a number without a colon is no clock time, at no cost.
+  // Two or three fields.
   std::array<std::string_view, 3> fields;
   size_t count = 0, pos = 0;
   while (true) {

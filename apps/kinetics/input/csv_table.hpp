@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <functional>
 #include <memory>
 #include <map>
 #include <optional>
@@ -42,10 +43,10 @@ struct CsvTable {
 
   // Comment lines whose whole text is "KEY = VALUE" for one of the known keys, by the
   // key in lower case: s0, x0, ci, time-unit, conc-unit, weighting, start, model.
-  std::map<std::string, CsvSetting> settings;
+  std::map<std::string, CsvSetting, std::less<>> settings;
   // Comment lines "KEY = VALUE" for s0, x0 or ci whose value is no number, by the key:
   // not read, so an error that needs the value can say why.
-  std::map<std::string, CsvSetting> unread;
+  std::map<std::string, CsvSetting, std::less<>> unread;
   std::vector<std::string> header;  // empty when the first row holds numbers
   int header_line = 0;
   std::vector<CsvRow> rows;
