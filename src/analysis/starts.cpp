@@ -98,6 +98,7 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   CurveShape s = curve_shape(curve);
   std::vector<std::vector<double>> out;
   const std::vector<double> constants = saturation_constants(s);
+  out.reserve(2 * constants.size());  // a law gives one or two starts a constant
   // Without a usable initial rate, the rate that uses S0 up over the whole curve.
   if (!(s.v0 > 0)) s.v0 = s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
   for (double K : constants) model.starts(s, curve.second, K, out);
@@ -108,14 +109,25 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   return out;
 }
 
-Eigen::VectorXd to_theta(const ParameterSlots& L, const std::vector<std::vector<double>>& per_curve) {
+namespace {
+
+// The log-parameters of the natural parameters `of(k)` gives for curve k of `curves`
+// (the last for those beyond), without a copy of them.
+template <class Of>
+Eigen::VectorXd theta_of(const ParameterSlots& L, std::size_t curves, Of of) {
   Eigen::VectorXd theta(L.nfree);
   for (int s = 0; s < L.nfree; ++s) {
     const int k = L.free_curve[s] < 0 ? 0 : L.free_curve[s];
-    const auto& p = per_curve[std::min<std::size_t>(k, per_curve.size() - 1)];
+    const std::vector<double>& p = of(std::min<std::size_t>(k, curves - 1));
     theta[s] = std::log(p[L.free_param[s]]);
   }
   return theta;
+}
+
+}  // namespace
+
+Eigen::VectorXd to_theta(const ParameterSlots& L, const std::vector<std::vector<double>>& per_curve) {
+  return theta_of(L, per_curve.size(), [&](std::size_t k) -> const std::vector<double>& { return per_curve[k]; });
 }
 
 std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const ParameterSlots& L,
@@ -127,18 +139,20 @@ std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Parame
       if (!(p[L.free_param[s]] > 0) || !std::isfinite(p[L.free_param[s]])) return false;
     return true;
   };
-  for (const auto& p : given)
-    if (positive(p)) out.push_back(to_theta(L, {p}));
   std::vector<std::vector<std::vector<double>>> derived;
+  derived.reserve(problem.curves.size());
   for (const Curve& c : problem.curves) derived.push_back(data_starts(*problem.model, c));
   std::size_t count = 0;
   for (const auto& d : derived) count = std::max(count, d.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::vector<std::vector<double>> per_curve;
-    for (const auto& d : derived)
-      if (!d.empty()) per_curve.push_back(d[std::min(i, d.size() - 1)]);
-    if (per_curve.size() == derived.size()) out.push_back(to_theta(L, per_curve));
-  }
+  out.reserve(given.size() + count);
+  for (const auto& p : given)
+    if (positive(p)) out.push_back(theta_of(L, 1, [&](std::size_t) -> const std::vector<double>& { return p; }));
+  // The i-th start of every curve (its last where it has fewer), where every curve has one.
+  const bool every = std::none_of(derived.begin(), derived.end(), [](const auto& d) { return d.empty(); });
+  for (std::size_t i = 0; every && i < count; ++i)
+    out.push_back(theta_of(L, derived.size(), [&](std::size_t k) -> const std::vector<double>& {
+      return derived[k][std::min(i, derived[k].size() - 1)];
+    }));
   return out;
 }
 
