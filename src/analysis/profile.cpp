@@ -149,6 +149,10 @@ namespace {
 // The plane's optimum needs fewer digits than the optimum itself: it only places the
 // crossing of a threshold, and a solve starts warm next to the last one.
 inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10};
+// A solve warm-started next to its optimum takes the Gauss-Newton step at once: the usual
+// damping shortens it along the valley of correlated parameters, a step each relaxation.
+inline constexpr MinimiserOptions WARM_PLANE_SOLVE{
+    .max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10, .initial_damping = 1e-6};
 
 // Restarts refined after screening, and the iterations each is given.
 inline constexpr int REFINED_RESTARTS = 2;
@@ -174,7 +178,7 @@ struct Step {
 class PlaneSolver {
  public:
   PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k, const ProfileSettings& s)
-      : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
+      : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), warm_lm_(WARM_PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
         theta_(theta_hat.size()) {
     if (s.screening) screen_con_.emplace(*s.screening, k_);
     held_.assign(theta_hat.size(), 0);
@@ -203,7 +207,7 @@ class PlaneSolver {
     phi_ = from;
     slope_ = NAN;
     if (phi_.size() == 0) return plain(con_, phi_);
-    const double g = lm_.run(con_, phi_).final_cost;
+    const double g = warm_lm_.run(con_, phi_).final_cost;
     slope_ = con_.slope(phi_);
     return std::isfinite(g) ? g : INFINITY;
   }
@@ -332,7 +336,7 @@ class PlaneSolver {
   const ProfileSettings& s_;
   Constrained con_;
   std::optional<Constrained> screen_con_;  // on the stand-in, where there is one
-  Minimiser<Constrained> lm_;
+  Minimiser<Constrained> lm_, warm_lm_;  // restarts' solves, and warm-started ones
   Eigen::VectorXd phi_, start_, residuals_, theta_, surface_;
   std::vector<char> held_, matched_;
   std::vector<std::size_t> order_;
