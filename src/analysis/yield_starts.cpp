@@ -10,15 +10,16 @@ namespace {
 // The yields of the grid, as the biomass the whole substrate would make over X0: from a
 // tenth of X0 to a thousandfold growth, in steps of sqrt(2).
 inline constexpr double LEAST_FOLD = 0.1, MOST_FOLD = 1000, FOLD_STEP = 1.4142135623730951;
-// Reweighting passes: the weights depend on q, which the previous pass estimated.
-inline constexpr int PASSES = 3;
+// Reweighting passes: the weights depend on q, which the previous pass estimated (a start
+// needs no more: the fit polishes it).
+inline constexpr int PASSES = 2;
 // The smallest q kept, relative to the q of a saturation constant equal to S0: a curve
 // that fits best without saturation starts just inside the valley where KS runs to 0.
 inline constexpr double SMALLEST_Q = 1e-4;
 // The valleys of the yield profile that give starts, and the golden-section steps that
-// place each start between its neighbours on the grid.
+// place each start between its neighbours on the grid (to 6% of the yield).
 inline constexpr int VALLEYS = 3;
-inline constexpr int GOLDEN_STEPS = 12;
+inline constexpr int GOLDEN_STEPS = 6;
 // Where the best line has no saturation, the linearised equation may miss a small
 // constant that the curve's end still shows: starts with the constant held at these
 // fractions of the constant of q at S0 as well.
