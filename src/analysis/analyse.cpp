@@ -75,14 +75,14 @@ std::optional<std::string> held_error(const Problem& pb) {
 constexpr const char* HELD_ALL = "every parameter is held fixed: nothing to fit";
 
 // Every check before any solve. The result carries the message, and the counts where
-// they are known.
-Result checked(const Problem& problem, const Options& options) {
+// they are known; `slots` the parameters' slots once the curves and held values pass.
+Result checked(const Problem& problem, const Options& options, std::optional<ParameterSlots>& slots) {
   Result r;
   if (auto error = curve_error(problem)) r.message = *error;
   else if (auto held = held_error(problem)) r.message = *held;
   if (!r.message.empty()) return r;
   for (const Curve& c : problem.curves) r.n += static_cast<int>(c.t.size());
-  r.p = make_slots(problem).nfree;
+  r.p = slots.emplace(make_slots(problem)).nfree;
   if (r.p == 0) r.message = HELD_ALL;
   else if (r.n <= r.p) r.message = std::to_string(r.n) + " observations cannot determine " + std::to_string(r.p) + " parameters";
   else if (!(options.level > 0 && options.level < 1)) r.message = "the level must lie between 0 and 1";
@@ -453,10 +453,11 @@ Result held_values(const Problem& problem, Result r) {
 }  // namespace
 
 Result analyse(const Problem& problem, const Options& options) {
-  Result r = checked(problem, options);
+  std::optional<ParameterSlots> slots;
+  Result r = checked(problem, options, slots);
   if (r.p == 0 && r.n > 0 && r.message == HELD_ALL) return held_values(problem, r);
   if (!r.message.empty()) return r;
-  const ParameterSlots L = make_slots(problem);
+  const ParameterSlots& L = *slots;
   const LeastSquares f(problem, L);
   // Long curves binned: the stand-in for the searches that only come near the optimum.
   const std::optional<CoarseProblem> coarse = coarse_problem(problem);
