@@ -182,7 +182,12 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
   }
   starts = problem_starts(problem, L, given);
   Optimum opt = best_of(f, coarse, starts);
-  if (problem.weighting == Weighting::bisquare) opt = bisquare_optimum(problem, L, f, starts, opt);
+  if (problem.weighting == Weighting::bisquare) {
+    opt = bisquare_optimum(problem, L, f, starts, opt);
+    // The intervals are those of the weights held at the optimum: another objective.
+    opt.residuals.resize(0);
+    opt.jacobian.resize(0, 0);
+  }
   if (!usable(opt, L)) return std::nullopt;
   r.termination = termination_of(opt.summary.stop);
   if (r.termination == Termination::iteration_limit) r.message = "the optimiser stopped at its iteration limit";
@@ -213,7 +218,12 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
                             Result& r) {
   Eigen::VectorXd e(r.n);
   Eigen::MatrixXd J(r.n, r.p);
-  f(opt.theta.data(), e.data(), J.data());
+  if (opt.residuals.size() == r.n && opt.jacobian.rows() == r.n && opt.jacobian.cols() == r.p) {
+    e = opt.residuals;
+    J = opt.jacobian;
+  } else {
+    f(opt.theta.data(), e.data(), J.data());
+  }
   for (std::size_t k = 0; k < problem.curves.size(); ++k) {
     const Curve& c = problem.curves[k];
     const int b = f.curve_begin(static_cast<int>(k)), m = f.curve_begin(static_cast<int>(k) + 1) - b;

@@ -100,6 +100,8 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
   if (tries > 1) leader.solver.finish(f, leader.x);
   best.theta = leader.x;
   best.summary = leader.summary();
+  best.residuals = leader.solver.residuals();
+  best.jacobian = leader.solver.jacobian();
   return best;
 }
 
@@ -112,6 +114,8 @@ Optimum finished(const LeastSquares& f, const Optimum& near) {
   // each time it is relaxed.
   Minimiser<LeastSquares> solver(NEAR_OPTIMUM);
   best.summary = solver.run(f, best.theta);
+  best.residuals = solver.residuals();
+  best.jacobian = solver.jacobian();
   return best;
 }
 

@@ -63,6 +63,9 @@ class Minimiser {
 
   const MinimiserOptions& options() const { return options_; }
   const MinimiserSummary& summary() const { return summary_; }
+  // The residuals and the Jacobian at the point the last call left (after start()).
+  const Eigen::VectorXd& residuals() const { return r_; }
+  const Eigen::MatrixXd& jacobian() const { return J_; }
 
   // Evaluates f at x and prepares the first step; stops at once where f is not finite
   // there, or has no parameters.

@@ -15,6 +15,10 @@ struct Optimum {
   Eigen::VectorXd theta;
   MinimiserSummary summary;  // of the leader's solve, its race steps included
   int others = 0;            // the trial steps of the other raced starts
+  // At theta, from the solve that ended there: what the intervals start from, without
+  // evaluating the curves once more. Empty where not kept.
+  Eigen::VectorXd residuals;
+  Eigen::MatrixXd jacobian;
 };
 
 // The programs' terms for a solve's end: every stop but the limit and a start that cannot
