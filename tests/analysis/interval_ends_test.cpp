@@ -152,6 +152,9 @@ TEST_P(IntervalEnds, EveryEndWhereTheIndependentProfileHasIt) {
   std::vector<std::vector<double>> centres{cs.truth, optimum};
   ref::every_end(r, fit, centres, cs.verdicts);
   for (const Expected& e : cs.combinations) ref::listed_combination(r, fit, centres, e.expression, e.held);
+  std::vector<std::string> checked;
+  for (const Expected& e : cs.combinations) checked.push_back(e.expression);
+  ref::listed_products(r, fit, centres, checked);
   // Only closed combinations are listed, and the expected ones are all that are.
   for (const ka::Combination& c : r.combinations) EXPECT_TRUE(c.interval.lower && c.interval.upper) << c.expression;
   ref::print(cs.name, r);

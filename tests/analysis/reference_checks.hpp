@@ -7,6 +7,7 @@
 
 #include <boost/math/distributions/fisher_f.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,61 @@ inline void listed_combination(const Result& r, const Fit& fit, const std::vecto
   Checker{pr, centres, level_threshold(r)}.interval(c->value, c->interval, c->expression);
 }
 
+// A product of powers of the fit's parameters ("YLD^2/KC", "Umax[a.csv]/KS") held through
+// its factor of largest exponent; none for an expression that is not one (the apparent
+// constants, the initial rate).
+inline std::optional<Held> product_held(const std::string& expression, const std::vector<std::string>& names) {
+  std::vector<double> power(names.size(), 0);
+  std::size_t at = 0;
+  double sign = 1;
+  while (at < expression.size()) {
+    std::size_t end = at;
+    int depth = 0;
+    while (end < expression.size() && (depth > 0 || (expression[end] != '*' && expression[end] != '/'))) {
+      depth += expression[end] == '[' ? 1 : expression[end] == ']' ? -1 : 0;
+      ++end;
+    }
+    std::string factor = expression.substr(at, end - at);
+    double e = 1;
+    const std::size_t hat = factor.rfind('^');
+    if (hat != std::string::npos && factor.find(']', hat) == std::string::npos) {
+      e = std::stod(factor.substr(hat + 1));
+      factor.resize(hat);
+    }
+    const auto it = std::find(names.begin(), names.end(), factor);
+    if (it == names.end()) return std::nullopt;
+    power[it - names.begin()] += sign * e;
+    if (end < expression.size()) sign = expression[end] == '/' ? -1 : 1;
+    at = end + 1;
+  }
+  int pivot = 0;
+  for (std::size_t j = 0; j < power.size(); ++j)
+    if (std::fabs(power[j]) > std::fabs(power[pivot])) pivot = static_cast<int>(j);
+  if (power[pivot] == 0) return std::nullopt;
+  return Held{pivot, [power, pivot](const std::vector<double>& p, double value) {
+                double rest = std::log(value);
+                for (std::size_t j = 0; j < power.size(); ++j)
+                  if (static_cast<int>(j) != pivot) rest -= power[j] * std::log(p[j]);
+                return std::exp(rest / power[pivot]);
+              }};
+}
+
+// Every other listed product of powers (those not in `checked`) held against its own
+// reference profile: a listed combination is a claim, expected or not.
+inline void listed_products(const Result& r, const Fit& fit, const std::vector<std::vector<double>>& centres,
+                            const std::vector<std::string>& checked) {
+  std::vector<std::string> names;
+  for (const ParameterResult& p : r.parameters) names.push_back(p.name);
+  for (const Combination& c : r.combinations) {
+    if (std::find(checked.begin(), checked.end(), c.expression) != checked.end()) continue;
+    const std::optional<Held> held = product_held(c.expression, names);
+    if (!held || !c.interval.lower || !c.interval.upper) continue;
+    SCOPED_TRACE(c.expression);
+    const Profile pr{fit, *held, fit.np()};
+    Checker{pr, centres, level_threshold(r)}.interval(c.value, c.interval, c.expression);
+  }
+}
+
 inline std::string end_text(const std::optional<double>& v) { return v ? std::to_string(*v) : "open"; }
 
 inline void print(const std::string& name, const Result& r) {
@@ -184,6 +240,9 @@ inline void check_fit_case(const FitCase& cs) {
   optimum_is_minimum(r, fit, centres);
   every_end(r, fit, centres, cs.verdicts);
   for (const auto& [expression, held] : cs.combinations) listed_combination(r, fit, centres, expression, held);
+  std::vector<std::string> checked;
+  for (const auto& expected : cs.combinations) checked.push_back(expected.first);
+  listed_products(r, fit, centres, checked);
   for (const Combination& c : r.combinations) EXPECT_TRUE(c.interval.lower && c.interval.upper) << c.expression;
   print(cs.name, r);
 }
