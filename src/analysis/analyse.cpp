@@ -24,6 +24,7 @@
 #include "kinetics/analysis/ranges.hpp"
 #include "kinetics/analysis/spread.hpp"
 #include "kinetics/analysis/starts.hpp"
+#include "kinetics/analysis/thinned.hpp"
 
 namespace kin::analysis {
 
@@ -214,8 +215,8 @@ struct Neighbourhood {
 // The residuals and the Jacobian at the optimum: each curve's share of the sum of squares
 // (into r) and the spread, thresholds and settings of the intervals.
 Neighbourhood neighbourhood(const Problem& problem, const Options& options, const ParameterSlots& L, const LeastSquares& f,
-                            const LeastSquares* coarse, const Optimum& opt, const std::vector<Eigen::VectorXd>& starts,
-                            Result& r) {
+                            const LeastSquares* coarse, const LeastSquares* bound, const Optimum& opt,
+                            const std::vector<Eigen::VectorXd>& starts, Result& r) {
   Eigen::VectorXd e(r.n);
   Eigen::MatrixXd J(r.n, r.p);
   if (opt.residuals.size() == r.n && opt.jacobian.rows() == r.n && opt.jacobian.cols() == r.p) {
@@ -253,6 +254,7 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
     // The restarts: the starts of the optimum and a coarse grid over the constants' ranges.
     ps.restarts = starts;
     ps.screening = coarse;
+    ps.bound = bound;
     const int axes = grid_axes(L);
     const int per_axis = axes <= 1 ? GRID_ONE_AXIS : axes == 2 ? GRID_TWO_AXES : GRID_MORE_AXES;
     for (Eigen::VectorXd& g : range_grid(L, nb.ranges, opt.theta, per_axis))
@@ -486,10 +488,16 @@ Result analyse(const Problem& problem, const Options& options) {
   // A bisquare fit's intervals are those of weighted least squares with the weights held
   // at the optimum's, as for any iteratively reweighted fit.
   std::optional<LeastSquares> held;
-  if (problem.weighting == Weighting::bisquare) held.emplace(problem, L, f.bisquare_weights(opt->theta.data()));
+  std::vector<double> weights;
+  if (problem.weighting == Weighting::bisquare) {
+    weights = f.bisquare_weights(opt->theta.data());
+    held.emplace(problem, L, weights);
+  }
   const LeastSquares& g = held ? *held : f;
+  // Where they are not: a part of the observations that bounds the objective from below.
+  const std::unique_ptr<ThinnedObjective> thin = options.profiles && !fc ? thinned_objective(problem, weights) : nullptr;
   // The restarts are screened on the stand-in too; a bisquare fit has none.
-  const Neighbourhood nb = neighbourhood(problem, options, L, g, fc ? &*fc : nullptr, *opt, starts, r);
+  const Neighbourhood nb = neighbourhood(problem, options, L, g, fc ? &*fc : nullptr, thin ? &thin->objective() : nullptr, *opt, starts, r);
   const std::vector<int> slot_of = parameter_results(problem, L, g, *opt, nb, r);
   correlations(slot_of, nb.spread, r);
   combinations(problem, L, g, *opt, nb, slot_of, r);

@@ -1,6 +1,7 @@
 #include "kinetics/analysis/profile.hpp"
 
 #include "kinetics/analysis/curve_eval.hpp"
+#include "kinetics/analysis/lowest.hpp"
 
 #include <boost/math/tools/toms748_solve.hpp>
 #include <algorithm>
@@ -155,8 +156,10 @@ inline constexpr MinimiserOptions WARM_PLANE_SOLVE{
     .max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10, .initial_damping = 1e-6};
 
 // Restarts refined after screening, and the iterations each is given.
-inline constexpr int REFINED_RESTARTS = 2;
+inline constexpr std::size_t REFINED_RESTARTS = 2;
 inline constexpr int RESTART_ITERATIONS = 60;
+// The relative rounding allowed a bound on a restart's objective (see ProfileSettings).
+inline constexpr double BOUND_ROUNDING = 1e-9;
 // A restart's solve is looked at after every step; within this distance (log-parameters)
 // of the present solve's point it has reached the same minimum.
 inline constexpr double SAME_POINT = 1e-2;
@@ -181,6 +184,7 @@ class PlaneSolver {
       : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), warm_lm_(WARM_PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
         theta_(theta_hat.size()) {
     if (s.screening) screen_con_.emplace(*s.screening, k_);
+    else if (s.bound) bound_con_.emplace(*s.bound, k_);
     held_.assign(theta_hat.size(), 0);
     for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q || j == k.km;
     // The slots whose rate match_rates fits: a restart's value there does not matter.
@@ -247,7 +251,7 @@ class PlaneSolver {
       if (best > T && from->size() == present.size() && pulled_in(*from, surface_)) refine(surface_);
     if (best > T) {
       std::vector<std::pair<double, Eigen::VectorXd>> screened = screen(v);
-      int refined = 0;
+      std::size_t refined = 0;
       double last = NAN;
       for (const auto& [value, phi] : screened) {
         if (refined == REFINED_RESTARTS || best <= T) break;
@@ -279,12 +283,15 @@ class PlaneSolver {
 
  private:
   // The restarts put on the surface at the present level, their free rates fitted, each
-  // distinct point once, with its objective, lowest first.
+  // distinct point once, with its objective, lowest first: all of them where they are
+  // ranked on a stand-in, else those that can rank among the REFINED_RESTARTS best. A
+  // single one is not evaluated (its objective is NaN): there is nothing to rank, and the
+  // refinement evaluates it.
   std::vector<std::pair<double, Eigen::VectorXd>> screen(double v) {
     Constrained& on = screen_con_ ? *screen_con_ : con_;
     on.set_level(v);
     const LeastSquares& rates = s_.screening ? *s_.screening : f_;
-    std::vector<std::pair<double, Eigen::VectorXd>> screened;
+    std::vector<Eigen::VectorXd> found;
     std::vector<Eigen::VectorXd> keys;
     for (const std::size_t r : order_) {
       const Eigen::VectorXd& theta = s_.restarts[r];
@@ -300,12 +307,14 @@ class PlaneSolver {
       if (seen) continue;
       keys.push_back(std::move(key));
       rates.match_rates(theta_.data(), held_);
-      Eigen::VectorXd phi = con_.reduce(theta_);
-      screened.emplace_back(plain(on, phi), std::move(phi));
+      found.push_back(con_.reduce(theta_));
     }
-    screened.erase(std::remove_if(screened.begin(), screened.end(), [](const auto& s) { return !std::isfinite(s.first); }),
-                   screened.end());
-    std::stable_sort(screened.begin(), screened.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, Eigen::VectorXd>> screened;
+    if (found.size() == 1) {
+      screened.emplace_back(NAN, std::move(found.front()));
+      return screened;
+    }
+    for (const auto& [g, i] : ranked(found, on, v)) screened.emplace_back(g, std::move(found[i]));
     return screened;
   }
 
@@ -324,6 +333,23 @@ class PlaneSolver {
     return moved;
   }
 
+  // The restarts' objectives on `on` at v with their places in found, lowest first (equal
+  // ones in the order found), those that are not finite left out; with a bound, only those
+  // that can rank among the REFINED_RESTARTS lowest. A bound is taken a little lower than
+  // computed, for the rounding of its root searches.
+  std::vector<std::pair<double, std::size_t>> ranked(const std::vector<Eigen::VectorXd>& found, const Constrained& on,
+                                                     double v) {
+    std::vector<double> low(found.size(), -INFINITY);
+    if (bound_con_) {
+      bound_con_->set_level(v);
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        const double b = plain(*bound_con_, found[i]);
+        if (std::isfinite(b)) low[i] = b * (1 - BOUND_ROUNDING);
+      }
+    }
+    return lowest_values(low, REFINED_RESTARTS, [&](std::size_t i) { return plain(on, found[i]); });
+  }
+
   double plain(const Constrained& on, const Eigen::VectorXd& phi) {
     residuals_.resize(on.NumResiduals());
     if (!on(phi.data(), residuals_.data(), nullptr)) return INFINITY;
@@ -336,6 +362,7 @@ class PlaneSolver {
   const ProfileSettings& s_;
   Constrained con_;
   std::optional<Constrained> screen_con_;  // on the stand-in, where there is one
+  std::optional<Constrained> bound_con_;   // else on the part that bounds the objective
   Minimiser<Constrained> lm_, warm_lm_;  // restarts' solves, and warm-started ones
   Eigen::VectorXd phi_, start_, residuals_, theta_, surface_;
   std::vector<char> held_, matched_;

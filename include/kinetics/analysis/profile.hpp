@@ -98,6 +98,10 @@ struct ProfileSettings {
   // hardly sees a parameter, and a point of the path that lies there is also restarted
   // with it brought back to the range's edge.
   std::vector<Range> ranges;
+  // Where there is no stand-in: a part of the problem whose objective is never above the
+  // problem's (thinned.hpp). A restart it puts above the best ones evaluated whole is not
+  // evaluated whole; the ranking is the same. None: every restart evaluated whole.
+  const LeastSquares* bound = nullptr;
 };
 
 // What is known of one direction's profile before it is followed: the quadratic model at
