@@ -33,6 +33,7 @@ ComparedModel fitted(const char* name, double rss, double aicc, std::vector<Verd
 
 const Verdict D = Verdict::determined;
 const Verdict N = Verdict::not_determined;
+const Verdict S = Verdict::one_sided;
 
 TEST(CompareModels, RanksByAiccWithWeightsThatSumToOne) {
   Comparison c = compare({fitted("solkar", 10, -5, {D, D}), fitted("pivraxen", 9, -7, {D, D, D}),
@@ -74,6 +75,19 @@ TEST(CompareModels, ABetterFitAtAnUndeterminedEdgeIsMarked) {
             "fits 5.6 times better (RSS) than solkar, but only with KM and KI not determined; the data fix only "
             "VM, VM/KM and KM*KI");
   EXPECT_EQ(c.models[1].mark, "");
+}
+
+// The mark says what the law's own table says: one-sided parameters are bounded, not
+// undetermined.
+TEST(CompareModels, TheMarkKeepsTheFitsOwnVerdicts) {
+  Comparison c = compare({fitted("solkar", 14, 13, {S, S}, {"Umax/KS"}), fitted("pivraxen", 14, 19, {S, N, S}, {"VM/KM"})});
+  EXPECT_EQ(c.models[0].mark, "KS and Umax bounded on one side only by these data; the data fix only Umax/KS");
+  EXPECT_EQ(c.models[1].mark,
+            "KM and VM bounded on one side only and KI not determined by these data; the data fix only VM/KM");
+  c = compare({fitted("solkar", 56, 10, {D, D}), fitted("pivraxen", 10, 2, {S, N, D}, {"VM/KM"})});
+  EXPECT_EQ(c.models[0].mark,
+            "fits 5.6 times better (RSS) than solkar, but only with KM bounded on one side only and KI not "
+            "determined; the data fix only VM and VM/KM");
 }
 
 TEST(CompareModels, RatiosHaveTwoFiguresAndEqualFitsAreSaidToBeEqual) {

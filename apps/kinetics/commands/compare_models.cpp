@@ -63,22 +63,27 @@ void mark(std::vector<ComparedModel>& models) {
   }
   for (auto& m : models) {
     if (!usable(m) || m.determined == m.free) continue;
-    std::vector<std::string> open, fixed;
+    // In the fit's own verdicts: one-sided ones are bounded, not undetermined.
+    std::vector<std::string> one_sided, undetermined, fixed;
     for (const auto& p : m.result.parameters) {
-      if (!p.fixed && p.verdict != analysis::Verdict::determined) open.push_back(p.name);
+      if (p.fixed || p.verdict == analysis::Verdict::determined) continue;
+      (p.verdict == analysis::Verdict::one_sided ? one_sided : undetermined).push_back(p.name);
     }
+    std::vector<std::string> open;
+    if (!one_sided.empty()) open.push_back(listed(one_sided) + " bounded on one side only");
+    if (!undetermined.empty()) open.push_back(listed(undetermined) + " not determined");
+    const std::string open_words = listed(open);
     for (const FixedByData& f : fixed_by_data(m.result)) fixed.push_back(f.expression);
     std::string only = fixed.empty() ? "" : fmt::format("; the data fix only {}", listed(fixed));
     if (reference && m.result.rss < reference->result.rss) {
       const std::string ratio = times_better(reference->result.rss, m.result.rss);
       const std::string& name = std::string(reference->assembly.problem.model->name);
-      m.mark = ratio.empty() ? fmt::format("fits as well (RSS) as {}, the two equally good, and only with {} not "
-                                           "determined{}",
-                                           name, listed(open), only)
-                             : fmt::format("fits {} better (RSS) than {}, but only with {} not determined{}", ratio,
-                                           name, listed(open), only);
+      m.mark = ratio.empty() ? fmt::format("fits as well (RSS) as {}, the two equally good, and only with {}{}", name,
+                                           open_words, only)
+                             : fmt::format("fits {} better (RSS) than {}, but only with {}{}", ratio, name, open_words,
+                                           only);
     } else if (!reference) {
-      m.mark = fmt::format("{} not determined by these data{}", listed(open), only);
+      m.mark = fmt::format("{} by these data{}", open_words, only);
     }
   }
 }
