@@ -225,13 +225,18 @@ class PlaneSolver {
   double confirm(double v, double g, double T, const Eigen::VectorXd& known) {
     if (phi_.size() == 0) return g;
     con_.set_level(v);
-    const Eigen::VectorXd present = phi_;
-    Eigen::VectorXd best_phi = phi_;
+    // In storage kept from one confirmation to the next: no vector allocated a restart.
+    present_ = phi_;
+    best_phi_ = phi_;
+    const Eigen::VectorXd& present = present_;
+    Eigen::VectorXd& best_phi = best_phi_;
     double best = g;
     auto near_present = [&](const Eigen::VectorXd& phi) { return (phi - present).cwiseAbs().maxCoeff() < SAME_POINT; };
     // Refines a start; true where it comes to the present solve's point.
-    auto refine = [&](Eigen::VectorXd phi) {
-      if (near_present(phi)) return true;
+    auto refine = [&](const Eigen::VectorXd& from) {
+      if (near_present(from)) return true;
+      Eigen::VectorXd& phi = trial_;
+      phi = from;
       lm_.start(con_, phi);
       for (int done = 0; done < RESTART_ITERATIONS && lm_.summary().stop == StopReason::running; ++done) {
         lm_.step(con_, phi);
@@ -250,15 +255,14 @@ class PlaneSolver {
     for (const Eigen::VectorXd* from : {&present, &known})
       if (best > T && from->size() == present.size() && pulled_in(*from, surface_)) refine(surface_);
     if (best > T) {
-      std::vector<std::pair<double, Eigen::VectorXd>> screened = screen(v);
       std::size_t refined = 0;
       double last = NAN;
-      for (const auto& [value, phi] : screened) {
+      for (const auto& [value, i] : screen(v)) {
         if (refined == REFINED_RESTARTS || best <= T) break;
         if (value == last) continue;  // the same point from another start
         last = value;
         ++refined;
-        if (refine(phi)) break;  // the present solve is the restart's minimum too
+        if (refine(found_[i])) break;  // the present solve is the restart's minimum too
       }
     }
     if (best_phi != present) slope_ = con_.slope(best_phi);
@@ -282,40 +286,37 @@ class PlaneSolver {
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const { return con_.reduce(theta); }
 
  private:
-  // The restarts put on the surface at the present level, their free rates fitted, each
-  // distinct point once, with its objective, lowest first: all of them where they are
-  // ranked on a stand-in, else those that can rank among the REFINED_RESTARTS best. A
-  // single one is not evaluated (its objective is NaN): there is nothing to rank, and the
-  // refinement evaluates it.
-  std::vector<std::pair<double, Eigen::VectorXd>> screen(double v) {
+  // The restarts put on the surface at the present level (into found_), their free rates
+  // fitted, each distinct point once, with its objective, lowest first: all of them where
+  // they are ranked on a stand-in, else those that can rank among the REFINED_RESTARTS
+  // best. A single one is not evaluated (its objective is NaN): there is nothing to rank,
+  // and the refinement evaluates it.
+  std::vector<std::pair<double, std::size_t>> screen(double v) {
     Constrained& on = screen_con_ ? *screen_con_ : con_;
     on.set_level(v);
     const LeastSquares& rates = s_.screening ? *s_.screening : f_;
-    std::vector<Eigen::VectorXd> found;
-    std::vector<Eigen::VectorXd> keys;
+    std::size_t nkeys = 0, nfound = 0;
     for (const std::size_t r : order_) {
       const Eigen::VectorXd& theta = s_.restarts[r];
       con_.reduce(theta, surface_);
       con_.expand(surface_.data(), theta_.data());
       // Starts that differ only in what the surface and the fitted rates fix are one.
-      Eigen::VectorXd key = theta_;
+      if (nkeys == keys_.size()) keys_.emplace_back();
+      Eigen::VectorXd& key = keys_[nkeys];
+      key = theta_;
       for (int j = 0; j < key.size(); ++j)
         if (matched_[j]) key[j] = 0;
-      const bool seen = std::any_of(keys.begin(), keys.end(), [&](const Eigen::VectorXd& k) {
-        return (k - key).cwiseAbs().maxCoeff() <= 1e-12 * (1 + key.cwiseAbs().maxCoeff());
-      });
+      const double near = 1e-12 * (1 + key.cwiseAbs().maxCoeff());
+      const bool seen = std::any_of(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(nkeys),
+                                    [&](const Eigen::VectorXd& k) { return (k - key).cwiseAbs().maxCoeff() <= near; });
       if (seen) continue;
-      keys.push_back(std::move(key));
+      ++nkeys;
       rates.match_rates(theta_.data(), held_);
-      found.push_back(con_.reduce(theta_));
+      if (nfound == found_.size()) found_.emplace_back();
+      con_.reduce(theta_, found_[nfound++]);
     }
-    std::vector<std::pair<double, Eigen::VectorXd>> screened;
-    if (found.size() == 1) {
-      screened.emplace_back(NAN, std::move(found.front()));
-      return screened;
-    }
-    for (const auto& [g, i] : ranked(found, on, v)) screened.emplace_back(g, std::move(found[i]));
-    return screened;
+    if (nfound == 1) return {{NAN, 0}};
+    return ranked(nfound, on, v);
   }
 
   // phi with every entry beyond the range the data allow brought back to its edge (the
@@ -333,21 +334,20 @@ class PlaneSolver {
     return moved;
   }
 
-  // The restarts' objectives on `on` at v with their places in found, lowest first (equal
+  // The restarts' objectives on `on` at v with their places in found_, lowest first (equal
   // ones in the order found), those that are not finite left out; with a bound, only those
   // that can rank among the REFINED_RESTARTS lowest. A bound is taken a little lower than
   // computed, for the rounding of its root searches.
-  std::vector<std::pair<double, std::size_t>> ranked(const std::vector<Eigen::VectorXd>& found, const Constrained& on,
-                                                     double v) {
-    std::vector<double> low(found.size(), -INFINITY);
+  std::vector<std::pair<double, std::size_t>> ranked(std::size_t nfound, const Constrained& on, double v) {
+    std::vector<double> low(nfound, -INFINITY);
     if (bound_con_) {
       bound_con_->set_level(v);
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        const double b = plain(*bound_con_, found[i]);
+      for (std::size_t i = 0; i < nfound; ++i) {
+        const double b = plain(*bound_con_, found_[i]);
         if (std::isfinite(b)) low[i] = b * (1 - BOUND_ROUNDING);
       }
     }
-    return lowest_values(low, REFINED_RESTARTS, [&](std::size_t i) { return plain(on, found[i]); });
+    return lowest_values(low, REFINED_RESTARTS, [&](std::size_t i) { return plain(on, found_[i]); });
   }
 
   double plain(const Constrained& on, const Eigen::VectorXd& phi) {
@@ -364,7 +364,8 @@ class PlaneSolver {
   std::optional<Constrained> screen_con_;  // on the stand-in, where there is one
   std::optional<Constrained> bound_con_;   // else on the part that bounds the objective
   Minimiser<Constrained> lm_, warm_lm_;  // restarts' solves, and warm-started ones
-  Eigen::VectorXd phi_, start_, residuals_, theta_, surface_;
+  Eigen::VectorXd phi_, start_, residuals_, theta_, surface_, present_, best_phi_, trial_;
+  std::vector<Eigen::VectorXd> keys_, found_;  // a screening's distinct restarts, kept for the next
   std::vector<char> held_, matched_;
   std::vector<std::size_t> order_;
   double slope_ = NAN;
