@@ -182,7 +182,7 @@ class PlaneSolver {
  public:
   PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k, const ProfileSettings& s)
       : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), warm_lm_(WARM_PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
-        theta_(theta_hat.size()) {
+        theta_(theta_hat.size()), theta_hat_(theta_hat), v_hat_(k.value(theta_hat)) {
     if (s.screening) screen_con_.emplace(*s.screening, k_);
     else if (s.bound) bound_con_.emplace(*s.bound, k_);
     held_.assign(theta_hat.size(), 0);
@@ -254,6 +254,8 @@ class PlaneSolver {
     // with the path): from the range's edge the valley's slope shows.
     for (const Eigen::VectorXd* from : {&present, &known})
       if (best > T && from->size() == present.size() && pulled_in(*from, surface_)) refine(surface_);
+    for (int j = 0; j < k_.c.size() && best > T; ++j)
+      if (moved_from_optimum(j, v, surface_)) refine(surface_);
     if (best > T) {
       std::size_t refined = 0;
       double last = NAN;
@@ -350,6 +352,19 @@ class PlaneSolver {
     return lowest_values(low, REFINED_RESTARTS, [&](std::size_t i) { return plain(on, found_[i]); });
   }
 
+  // The optimum moved onto the surface at v by g's entry j alone, where j is not the pivot
+  // and enters g as a power: a parameter the data do not fix runs off along its own axis,
+  // and where it enters g, that valley leaves the optimum by j alone, which the path (the
+  // pivot solved from the others) need not follow.
+  bool moved_from_optimum(int j, double v, Eigen::VectorXd& out) {
+    if (j == con_.pivot() || k_.c[j] == 0 || j == k_.q || j == k_.km) return false;
+    theta_ = theta_hat_;
+    theta_[j] += (v - v_hat_) / k_.c[j];
+    if (!(std::fabs(theta_[j]) <= THETA_LIMIT)) return false;
+    con_.reduce(theta_, out);
+    return true;
+  }
+
   double plain(const Constrained& on, const Eigen::VectorXd& phi) {
     residuals_.resize(on.NumResiduals());
     if (!on(phi.data(), residuals_.data(), nullptr)) return INFINITY;
@@ -366,6 +381,8 @@ class PlaneSolver {
   Minimiser<Constrained> lm_, warm_lm_;  // restarts' solves, and warm-started ones
   Eigen::VectorXd phi_, start_, residuals_, theta_, surface_, present_, best_phi_, trial_;
   std::vector<Eigen::VectorXd> keys_, found_;  // a screening's distinct restarts, kept for the next
+  const Eigen::VectorXd theta_hat_;
+  const double v_hat_;
   std::vector<char> held_, matched_;
   std::vector<std::size_t> order_;
   double slope_ = NAN;

@@ -127,6 +127,15 @@ std::vector<Case> cases() {
                  {40, 0.5, 0.3}, {N, S, N}, {}});
   out.push_back({"brelkan growth", "brelkan", {generated("brelkan", {0.8, 0.5, 0.3}, 100, 5, times(25, 30), 1.0, 6)},
                  {0.8, 0.5, 0.3}, {D, D, D}, {}});
+  // Seven points of a growth on a large S0: KC open below, YLD and Umax fixed. A product of
+  // KC with YLD runs off along KC's own valley, which leaves the optimum by KC alone while
+  // the product's path (solved for YLD) bends away from it: YLD^2/KC is open above.
+  {
+    ka::Curve c = listed({28, 52, 72, 81, 95, 119, 151},
+                         {9371.3253, 8008.9945, 6511.1031, 6033.2149, 4892.3456, 2688.3159, 225.61142}, 10200);
+    c.second = 20.9;
+    out.push_back({"brelkan KC open below", "brelkan", {c}, {6, 0.007, 0.011}, {S, D, D}, {}});
+  }
   return out;
 }
 
