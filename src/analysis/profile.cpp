@@ -232,15 +232,16 @@ class PlaneSolver {
     Eigen::VectorXd& best_phi = best_phi_;
     double best = g;
     auto near_present = [&](const Eigen::VectorXd& phi) { return (phi - present).cwiseAbs().maxCoeff() < SAME_POINT; };
-    // Refines a start; true where it comes to the present solve's point.
-    auto refine = [&](const Eigen::VectorXd& from) {
+    // Refines a start; true where it comes to the present solve's point (or, from a start
+    // pulled in from beyond the ranges, goes back out to the present's plateau).
+    auto refine = [&](const Eigen::VectorXd& from, bool pulled = false) {
       if (near_present(from)) return true;
       Eigen::VectorXd& phi = trial_;
       phi = from;
       lm_.start(con_, phi);
       for (int done = 0; done < RESTART_ITERATIONS && lm_.summary().stop == StopReason::running; ++done) {
         lm_.step(con_, phi);
-        if (near_present(phi)) return true;
+        if (near_present(phi) || (pulled && on_plateau_of(phi, present))) return true;
       }
       if (lm_.summary().final_cost < best) {
         best = lm_.summary().final_cost;
@@ -253,7 +254,7 @@ class PlaneSolver {
     // even as a valley opens beside the limit (the law's other branch, leaving the optimum
     // with the path): from the range's edge the valley's slope shows.
     for (const Eigen::VectorXd* from : {&present, &known})
-      if (best > T && from->size() == present.size() && pulled_in(*from, surface_)) refine(surface_);
+      if (best > T && from->size() == present.size() && pulled_in(*from, surface_)) refine(surface_, true);
     for (int j = 0; j < k_.c.size() && best > T; ++j)
       if (moved_from_optimum(j, v, surface_)) refine(surface_);
     if (best > T) {
@@ -350,6 +351,21 @@ class PlaneSolver {
       }
     }
     return lowest_values(low, REFINED_RESTARTS, [&](std::size_t i) { return plain(on, found_[i]); });
+  }
+
+  // Whether phi is the point p but for entries where p lies beyond the range the data
+  // allow, where phi has gone back beyond it on the same side too (not merely stayed at the
+  // edge it was pulled in to): the objective hardly sees them, and the minimum is p's.
+  bool on_plateau_of(const Eigen::VectorXd& phi, const Eigen::VectorXd& p) const {
+    for (int j = 0, i = 0; j < static_cast<int>(s_.ranges.size()); ++j) {
+      if (j == con_.pivot()) continue;
+      const Range& r = s_.ranges[j];
+      const bool same = p[i] > r.upper ? phi[i] > r.upper : p[i] < r.lower ? phi[i] < r.lower
+                                                                         : std::fabs(phi[i] - p[i]) < SAME_POINT;
+      if (!same) return false;
+      ++i;
+    }
+    return true;
   }
 
   // The optimum moved onto the surface at v by g's entry j alone, where j is not the pivot
