@@ -469,6 +469,8 @@ inline constexpr double STRADDLE = 2e-5;
 // most NEWTON_STEPS times a threshold.
 inline constexpr double NEWTON_REACH = 0.5;
 inline constexpr int NEWTON_STEPS = 3;
+// Searches of a bracket, each of at most 60 solves, before its outer point is taken.
+inline constexpr int SEARCH_PASSES = 3;
 
 // Where tau = sqrt(g - rss), nearly linear in v, reaches sqrt(T - rss) between in (g <= T)
 // and out (g > T): the cubic in tau through both ends' values and slopes, else Newton's
@@ -612,13 +614,26 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
       a = std::min(in.v, hi.v);
       b = std::max(in.v, hi.v);
     } else {
-      std::uintmax_t iterations = 60;
-      const double ha = in.g - T, hb = hi.g - T;
-      try {
-        std::tie(a, b) = rising ? boost::math::tools::toms748_solve(g, in.v, hi.v, ha, hb, tol, iterations)
-                                : boost::math::tools::toms748_solve(g, hi.v, in.v, hb, ha, tol, iterations);
-      } catch (const std::exception&) {
-        return settled();
+      // A search that runs out of iterations (from a bracket as wide as the walk's doubling
+      // out to the law's limit) goes on from the bracket it left; one that still leaves it
+      // wider than the digits asked places no end inside it.
+      double lo = rising ? in.v : hi.v, up = rising ? hi.v : in.v;
+      double flo = (rising ? in.g : hi.g) - T, fup = (rising ? hi.g : in.g) - T;
+      for (int pass = 0;; ++pass) {
+        std::uintmax_t iterations = 60;
+        try {
+          std::tie(a, b) = boost::math::tools::toms748_solve(g, lo, up, flo, fup, tol, iterations);
+        } catch (const std::exception&) {
+          return settled();
+        }
+        if (tol(a, b)) break;
+        const auto at_a = std::find_if(solved.rbegin(), solved.rend(), [&](const Step& x) { return x.v == a; });
+        const auto at_b = std::find_if(solved.rbegin(), solved.rend(), [&](const Step& x) { return x.v == b; });
+        if (pass + 1 == SEARCH_PASSES || at_a == solved.rend() || at_b == solved.rend()) return settled();
+        lo = a;
+        up = b;
+        flo = at_a->g - T;
+        fup = at_b->g - T;
       }
     }
     const double outer = rising ? b : a;
