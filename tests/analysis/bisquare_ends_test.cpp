@@ -78,6 +78,19 @@ std::vector<ref::FitCase> cases() {
                  {with_outliers(generated("solkar", {30, 20}, 100, 0, times(20, 8), 0.3, 37, "a"), 4, 38),
                   with_outliers(generated("solkar", {30, 12}, 40, 0, times(20, 6), 0.3, 39, "b"), 4, 40)},
                  {true, false}, {30, 20, 12}, {D, D, D}});
+  // Zero order to the end with no loss of activity: KS and kinact run off to 0, and
+  // kinact's walk doubles out to the law's limit before it brackets its RSSCRIT crossing.
+  {
+    ka::Curve c;
+    c.label = "zero order";
+    c.s0 = 37.983143376;
+    for (int i = 1; i <= 24; ++i) c.t.push_back(0.0046237341248 * i);
+    c.c = {37.6371509467, 36.8646382627, 35.4234226876, 33.2983150365, 31.5849913059, 29.1578011383,
+           26.6522499973, 24.6254772283, 22.4954638967, 19.8502962152, 17.3971160799, 15.2789512894,
+           12.6324915716, 10.170814041,  7.89980707251, 6.39295241211, 4.02886587012, 2.61881831443,
+           2.00490911385, 1.50331750556, 0.610820983074, 1.04664189004, 0.777197465792, 0.841548318985};
+    out.push_back({"inactivation zero order", "inactivation", {c}, {}, {0.5, 380, 0.1}, {S, D, S}});
+  }
   return out;
 }
 

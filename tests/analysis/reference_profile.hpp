@@ -35,7 +35,8 @@ inline Real zero_function(const std::string& model, const double* p, Real s0, Re
   if (model == "querval") return p[1] * L + (1 + second / p[0]) * used - p[2] * t;
   if (model == "fadriel") return p[1] * (1 + second / p[0]) * L + used - p[2] * t;
   // The two-parameter law in the time tau = (1 - e^(-kinact t))/kinact.
-  if (model == "inactivation") return p[0] * L + used + p[1] * std::expm1(-p[2] * t) / p[2];
+  // (An estimate run off to kinact = 0 leaves tau = t.)
+  if (model == "inactivation") return p[0] * L + used - p[1] * (p[2] > 0 ? -std::expm1(-p[2] * t) / p[2] : t);
   // K' ln(S0/S) + a (S0 - S) = Umax t with K' = KS (1 + S0/KP), a = 1 - KS/KP.
   if (model == "product-inhibition") return p[0] * (1 + s0 / p[2]) * L + (1 - p[0] / p[2]) * used - p[1] * t;
   const Real lx = std::log1p(p[1] * used / second);
