@@ -150,10 +150,11 @@ namespace {
 // The plane's optimum needs fewer digits than the optimum itself: it only places the
 // crossing of a threshold, and a solve starts warm next to the last one.
 inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10};
-// A solve warm-started next to its optimum takes the Gauss-Newton step at once: the usual
-// damping shortens it along the valley of correlated parameters, a step each relaxation.
-inline constexpr MinimiserOptions WARM_PLANE_SOLVE{
-    .max_iterations = 100, .step_tolerance = 1e-7, .decrease_tolerance = 1e-10, .initial_damping = 1e-6};
+// A solve warm-started next to its optimum takes the Gauss-Newton step at once.
+inline constexpr MinimiserOptions WARM_PLANE_SOLVE{.max_iterations = 100,
+                                                   .step_tolerance = 1e-7,
+                                                   .decrease_tolerance = 1e-10,
+                                                   .initial_damping = NEAR_OPTIMUM_DAMPING};
 
 // Restarts refined after screening, and the iterations each is given.
 inline constexpr std::size_t REFINED_RESTARTS = 2;

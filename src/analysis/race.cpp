@@ -12,7 +12,7 @@ namespace {
 // Steps each raced start takes before the leader alone goes on.
 inline constexpr int RACE_STEPS = 4;
 // The solve finished from an optimum of the problem's stand-in: its damping starts low.
-inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = 1e-6};
+inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = NEAR_OPTIMUM_DAMPING};
 
 // One raced start: where its solver stands, and the solver, kept so that the leader goes
 // on where it stopped.
@@ -109,9 +109,6 @@ Optimum finished(const LeastSquares& f, const Optimum& near) {
   Optimum best;
   best.others = near.others + near.summary.iterations;
   best.theta = near.theta;
-  // Next to the optimum the Gauss-Newton step is the step to take: Marquardt's usual
-  // damping would shorten it along the valley of correlated parameters, and cost a step
-  // each time it is relaxed.
   Minimiser<LeastSquares> solver(NEAR_OPTIMUM);
   best.summary = solver.run(f, best.theta);
   best.residuals = solver.residuals();

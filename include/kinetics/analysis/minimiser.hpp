@@ -37,6 +37,11 @@ std::string_view to_string(StopReason);
 // Whether the solve may take another step: not stopped, or stopped only by its limit.
 inline bool can_go_on(StopReason s) { return s == StopReason::running || s == StopReason::iteration_limit; }
 
+// The damping a solve started next to its optimum begins with: there the Gauss-Newton step
+// is the one to take, and the usual damping would shorten it along a valley of correlated
+// parameters, at the cost of a step each time it is relaxed.
+inline constexpr double NEAR_OPTIMUM_DAMPING = 1e-6;
+
 struct MinimiserOptions {
   int max_iterations = 200;          // steps one call of finish() (or run()) takes at most
   double step_tolerance = 1e-10;     // on the largest change of a parameter in one step
