@@ -49,12 +49,7 @@ bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& wa
     if (dS) solkar_slopes(law, t[i], warm.y[i], warm.S[i], dS + i * MAX_NP);
   }
   const std::size_t unsettled = open.size();
-  for (int pass = 1; pass < Law<Solkar>::STEPS && !open.empty(); ++pass) {
-    std::size_t left = 0;
-    for (const std::size_t i : open)
-      if (!law.step(rhs[i], warm.y[i], warm.S[i])) open[left++] = i;
-    open.resize(left);
-  }
+  step_side_by_side(open, Law<Solkar>::STEPS - 1, [&](std::size_t i) { return law.step(rhs[i], warm.y[i], warm.S[i]); });
   for (const std::size_t i : open) {
     warm.S[i] = law.closed_form(t[i]);
     warm.y[i] = warm.S[i] > 0 ? std::log(warm.S[i]) : detail::LOG_FLOOR;

@@ -180,10 +180,9 @@ Growth coefficients<Brelkan>(const double* p, double s0, double x0) {
   return g;
 }
 
-// Every observation's search from its root at the last evaluation, side by side: a step of
-// each unfinished search per pass, so that the steps of different observations overlap
-// instead of each waiting for the one before. False (nothing done) where an observation
-// has no root to start from (its substrate used up then).
+// Every observation's search from its root at the last evaluation, side by side. False
+// (nothing done) where an observation has no root to start from (its substrate used up
+// then).
 bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& warm, Root* roots) {
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n; ++i)
@@ -199,12 +198,7 @@ bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& war
     roots[i] = {warm.y[i], m, std::log1p(g.b * m)};
     open.push_back(i);
   }
-  for (int pass = 0; pass < SIDE_BY_SIDE_STEPS && !open.empty(); ++pass) {
-    std::size_t left = 0;
-    for (const std::size_t i : open)
-      if (!step(g, g.umax * t[i], roots[i])) open[left++] = i;
-    open.resize(left);
-  }
+  step_side_by_side(open, SIDE_BY_SIDE_STEPS, [&](std::size_t i) { return step(g, g.umax * t[i], roots[i]); });
   for (const std::size_t i : open) solve(g, g.umax * t[i], roots[i]);
   return true;
 }

@@ -3,7 +3,9 @@
 // laws chosen at run time (the choice is made once per curve, not per observation): each
 // law's entry holds its evaluate_law<M>.
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/rate_laws.hpp"
@@ -19,6 +21,20 @@ struct Warm {
   double* S = nullptr;
   bool valid = false;
 };
+
+// Searches of several observations side by side, up to `passes` steps each: a step of each
+// unfinished one per pass, so that the steps of different observations overlap instead of
+// each waiting for the one before. step(i) steps observation i's search and says whether
+// it has settled; open is left with those that have not.
+template <class Step>
+void step_side_by_side(std::vector<std::size_t>& open, int passes, Step&& step) {
+  for (int pass = 0; pass < passes && !open.empty(); ++pass) {
+    std::size_t left = 0;
+    for (const std::size_t i : open)
+      if (!step(i)) open[left++] = i;
+    open.resize(left);
+  }
+}
 
 // S[i] = S(t[i]) for the parameters p (programs' order); with dS given, dS[i*MAX_NP + j]
 // = dS(t[i])/dp_j. c holds the measurements (the starts of the searches), or is empty.
