@@ -1,6 +1,6 @@
 // The command's CSV reader on arbitrary text: a table or an InputError, never a read
-// outside the text; every number it takes is finite, and every message is one printable
-// line of bounded length.
+// outside the text; every number it takes is finite and the one the cell rules read,
+// and every message is one printable line of bounded length.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kin::cli::CsvTable table = kin::cli::parse_csv(text, "fuzz.csv");
     for (const kin::cli::CsvRow& row : table.rows) {
       if (row.line < 1) std::abort();
-      for (std::string_view cell : row.cells)
-        if (std::optional<double> v = kin::cli::read_number(cell); v && !std::isfinite(*v)) std::abort();
+      if (row.numbers.size() != row.cells.size()) std::abort();
+      for (size_t i = 0; i < row.cells.size(); ++i) {
+        const std::optional<double> v = kin::cli::read_number(row.cells[i]);
+        if (v && !std::isfinite(*v)) std::abort();
+        // A number the split read on the way is the one the rules read from the cell.
+        if (kin::cli::row_number(row, i, {}) != v) std::abort();
+      }
     }
   } catch (const kin::cli::InputError& e) {
     check_message(e.what());

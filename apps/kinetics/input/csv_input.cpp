@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,10 @@
 
 namespace kin::cli {
 namespace {
+
+// The storage a thread keeps from one file's text to the next: a curve of thousands of
+// rows fits, a file of many megabytes is let go once read.
+constexpr size_t KEPT_TEXT = size_t{4} << 20;
 
 struct Column {
   size_t index = 0;  // 0-based cell number
@@ -83,8 +88,8 @@ std::string_view cell_of(const CsvRow& row, size_t index) {
 // The number of a cell, or an error that says why it is none and what to do about it.
 double number_of(const CsvTable& table, const CsvRow& row, const Column& column, const std::string& path,
                  const CellRules& rules) {
-  std::string_view cell = cell_of(row, column.index);
-  if (std::optional<double> v = cell_number(cell, rules)) return *v;
+  if (std::optional<double> v = row_number(row, column.index, rules)) return *v;
+  const std::string_view cell = cell_of(row, column.index);
   const bool first = &row == &table.rows.front() && !table.header.empty();
   throw InputError(path, row.line, static_cast<int>(column.index) + 1, cell_problem(cell, row.cells, first, rules));
 }
@@ -97,7 +102,9 @@ bool clock_column(const CsvTable& table, const Column& time, const std::string& 
   for (const CsvRow& r : table.rows) {
     std::string_view cell = cell_of(r, time.index);
     if (cell.empty()) continue;
-    const CsvRow*& first = clock_seconds(cell) ? clock : plain;
+    // A cell the split read as a number holds no colon: no clock time, at no cost.
+    const bool number = !std::isnan(r.numbers[time.index]);
+    const CsvRow*& first = !number && clock_seconds(cell) ? clock : plain;
     if (!first) first = &r;
   }
   if (!clock) return false;
@@ -233,7 +240,14 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
 
 std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options, InputFile* opened) {
   const CellRules rules{options.decimal_comma};
-  const CsvTable table = parse_csv(opened ? opened->read() : read_text_file(path), path, rules);
+  // The text is read into storage this thread keeps for the next file; the table views it.
+  thread_local TextBuffer buffer;
+  struct Shrink {
+    ~Shrink() { buffer.shrink(KEPT_TEXT); }
+  } shrink;
+  std::optional<InputFile> own;
+  InputFile& file = opened ? *opened : own.emplace(path);
+  const CsvTable table = parse_csv_view(file.read(buffer), path, rules);
   if (table.rows.empty()) {
     if (table.header.empty() && table.settings.empty()) throw InputError(path, 0, 0, "empty file: no rows of numbers");
     throw InputError(path, 0, 0, "no numbers: the file has no rows of data");
@@ -244,7 +258,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
   // Prose, a listing or another tool's file: not one row holds a time.
   if (std::none_of(table.rows.begin(), table.rows.end(),
                    [&](const CsvRow& r) {
-                     return cell_number(cell_of(r, time.index), rules) || clock_seconds(cell_of(r, time.index));
+                     return row_number(r, time.index, rules) || clock_seconds(cell_of(r, time.index));
                    }))
     throw InputError(path, 0, 0, "no numbers: not a curve's CSV (no row holds a time in column " + quoted_input(time.name) + ")");
   if (table.too_wide) throw InputError(path, table.too_wide->line, table.too_wide->column, table.too_wide->message);

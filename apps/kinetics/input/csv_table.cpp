@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "input/csv_cells.hpp"
+#include "input/csv_split.hpp"
 #include "input/input_rules.hpp"
 #include "output/message_text.hpp"
 
@@ -38,55 +40,6 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-// Appends the cells of one line to `cells`. A cell in double quotes may hold the
-// separator; "" is a quote. A cell whose quotes are undone is kept in `unquoted`, every
-// other cell is a view of the line.
-void split(std::string_view line, char separator, std::vector<std::string_view>& cells,
-           std::forward_list<std::string>& unquoted) {
-  size_t i = 0;
-  const bool blanks = separator == ' ';
-  if (blanks) line = trim(line);
-  // The end of the cell from i: the separator (found by memchr), or with blanks a blank.
-  auto cell_end = [&](size_t i) {
-    if (blanks) {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      return i;
-    }
-    return std::min(line.find(separator, i), line.size());
-  };
-  while (true) {
-    size_t start = i;
-    while (i < line.size() && line[i] == ' ' && !blanks) ++i;
-    if (i < line.size() && line[i] == '"') {
-      std::string cell;
-      ++i;
-      while (i < line.size()) {
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            cell += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        cell += line[i++];
-      }
-      size_t end = i;
-      i = cell_end(i);
-      cell += trim(line.substr(end, i - end));
-      cells.push_back(unquoted.emplace_front(std::move(cell)));
-    } else {
-      i = cell_end(start);
-      cells.push_back(trim(line.substr(start, i - start)));
-    }
-    if (i >= line.size()) break;
-    ++i;
-    if (blanks)
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  }
-}
 
 // With decimal commas a comma is part of a number, never a separator.
 char separator_of(std::string_view line, const CellRules& rules) {
@@ -210,7 +163,29 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 std::uintmax_t InputFile::size() const { return fd_ >= 0 && known_ && stat_.regular ? stat_.size : 0; }
 
+char* TextBuffer::room(size_t size, size_t kept) {
+  if (size > capacity_) {
+    const size_t capacity = std::max(size, 2 * capacity_);
+    std::unique_ptr<char[]> data(new char[capacity]);  // left uninitialised: read() fills it
+    if (kept > 0) std::memcpy(data.get(), data_.get(), kept);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  return data_.get();
+}
+
+void TextBuffer::shrink(size_t most) {
+  if (capacity_ <= most) return;
+  data_.reset();
+  capacity_ = 0;
+}
+
 std::string InputFile::read(size_t limit, const char* what) {
+  TextBuffer buffer;
+  return std::string(read(buffer, limit, what));
+}
+
+std::string_view InputFile::read(TextBuffer& buffer, size_t limit, const char* what) {
   if (fd_ < 0) throw InputError(path_, 0, 0, std::string("cannot open: ") + std::strerror(open_error_));
   const Fd file{fd_};  // closed on every way out, read once
   fd_ = -1;
@@ -224,46 +199,58 @@ std::string InputFile::read(size_t limit, const char* what) {
     if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
   }
   const size_t chunk = regular ? static_cast<size_t>(std::min<std::uintmax_t>(stat_.size, limit)) + 1 : size_t{1} << 16;
-  std::string text;
+  size_t size = 0;
+  char* text = nullptr;
   while (true) {
-    const size_t had = text.size();
-    text.resize(had + chunk);
-    ssize_t n = ::read(file.fd, text.data() + had, chunk);
-    if (n < 0 && errno == EINTR) {
-      text.resize(had);
-      continue;
-    }
+    text = buffer.room(size + chunk, size);
+    ssize_t n = ::read(file.fd, text + size, chunk);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw InputError(path_, 0, 0, std::string("cannot read: ") + std::strerror(errno));
-    text.resize(had + static_cast<size_t>(n));
     if (n == 0) break;
+    const size_t had = size;
+    size += static_cast<size_t>(n);
     // A device of zeros is refused at its first bytes, not after the whole limit.
-    if (const void* nul = std::memchr(text.data() + had, '\0', static_cast<size_t>(n))) {
-      const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
-      const int line = 1 + static_cast<int>(std::count(text.data(), text.data() + at, '\n'));
+    if (const void* nul = std::memchr(text + had, '\0', static_cast<size_t>(n))) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text);
+      const int line = 1 + static_cast<int>(std::count(text, text + at, '\n'));
       throw InputError(path_, line, 0, "not a text file (a NUL byte)");
     }
-    if (text.size() > limit)
-      throw InputError(path_, 0, 0, fmt::format("larger than {} MiB: not {}", limit >> 20, what));
+    if (size > limit) throw InputError(path_, 0, 0, fmt::format("larger than {} MiB: not {}", limit >> 20, what));
     if (regular && static_cast<size_t>(n) < chunk) break;
   }
-  return text;
+  return {text, size};
+}
+
+std::optional<double> row_number(const CsvRow& row, size_t index, const CellRules& rules) {
+  if (index >= row.cells.size()) return std::nullopt;
+  if (const double v = row.numbers[index]; !std::isnan(v)) return v;
+  return cell_number(row.cells[index], rules);
 }
 
 CsvTable parse_csv(std::string text, const std::string& path, const CellRules& rules) {
+  auto owned = std::make_unique<const std::string>(std::move(text));
+  const std::string_view view(*owned);
+  CsvTable table = parse_csv_view(view, path, rules);
+  table.text = std::move(owned);
+  return table;
+}
+
+CsvTable parse_csv_view(std::string_view text, const std::string& path, const CellRules& rules) {
   CsvTable table;
-  table.text = std::make_unique<const std::string>(std::move(text));
-  std::string_view rest(*table.text);
+  std::string_view rest = text;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // the byte-order mark spreadsheets write
   char separator = 0;
   int line = 0;
   // Each row's cells as (first, count) in cell_store until the store stops growing.
   std::vector<std::pair<size_t, size_t>> spans;
   std::vector<std::string_view>& store = table.cell_store;
+  std::vector<double>& numbers = table.number_store;
   // A line a row, two cells a row as a curve has them: the vectors grow once at most.
   const size_t lines = line_count(rest);
   spans.reserve(lines);
   table.rows.reserve(lines);
   store.reserve(2 * lines);
+  numbers.reserve(2 * lines);
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view raw = rest.substr(0, end);
@@ -281,25 +268,39 @@ CsvTable parse_csv(std::string text, const std::string& path, const CellRules& r
     const size_t first = store.size();
     const bool first_row = separator == 0;
     if (first_row) separator = separator_of(content, rules);
-    split(content, separator, store, table.unquoted);
-    const auto cells = std::span(store).subspan(first);
-    if (first_row && !std::all_of(cells.begin(), cells.end(), [&](std::string_view c) { return data_cell(c, rules); })) {
-      table.header.assign(cells.begin(), cells.end());
-      table.header_line = line;
+    // A row of plain numbers is split and read at once; any other by the general rules.
+    if (first_row || !split_plain_row(content, separator, store, numbers)) {
+      split_cells(content, separator, store, table.unquoted);
+      numbers.resize(store.size(), std::numeric_limits<double>::quiet_NaN());
+      const auto cells = std::span(store).subspan(first);
+      if (first_row && !std::all_of(cells.begin(), cells.end(), [&](std::string_view c) { return data_cell(c, rules); })) {
+        table.header.assign(cells.begin(), cells.end());
+        table.header_line = line;
+        store.resize(first);
+        numbers.resize(first);
+        continue;
+      }
+      for (std::string_view& c : cells)
+        if (is_missing_marker(c)) c = {};
+      if (!first_row && std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); })) {
+        store.resize(first);
+        numbers.resize(first);
+        continue;
+      }
+    } else if (std::all_of(store.begin() + static_cast<std::ptrdiff_t>(first), store.end(),
+                           [](std::string_view c) { return c.empty(); })) {
       store.resize(first);
+      numbers.resize(first);
       continue;
     }
-    for (std::string_view& c : cells)
-      if (is_missing_marker(c)) c = {};
-    if (!first_row && std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); })) {
-      store.resize(first);
-      continue;
-    }
-    check_width(table, line, cells, separator, content);
-    table.rows.push_back({line, {}});
+    check_width(table, line, std::span(store).subspan(first), separator, content);
+    table.rows.push_back({line, {}, {}});
     spans.emplace_back(first, store.size() - first);
   }
-  for (size_t r = 0; r < table.rows.size(); ++r) table.rows[r].cells = std::span(store).subspan(spans[r].first, spans[r].second);
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    table.rows[r].cells = std::span(store).subspan(spans[r].first, spans[r].second);
+    table.rows[r].numbers = std::span(numbers).subspan(spans[r].first, spans[r].second);
+  }
   return table;
 }
 

@@ -28,6 +28,9 @@ struct CsvSetting {
 struct CsvRow {
   int line = 0;
   std::span<const std::string_view> cells;  // trimmed, surrounding quotes removed
+  // The cells read as numbers while the row was split, one for each cell; NaN where a
+  // cell was not (see row_number).
+  std::span<const double> numbers;
 };
 
 struct CsvProblem {
@@ -58,6 +61,7 @@ struct CsvTable {
   // and the cells whose quotes had to be undone.
   std::unique_ptr<const std::string> text;
   std::vector<std::string_view> cell_store;
+  std::vector<double> number_store;
   std::forward_list<std::string> unquoted;  // nothing allocated where no cell is quoted
 };
 
@@ -69,6 +73,20 @@ std::string read_text_file(const std::string& path);
 // The same for a file of another kind and size: `limit` bytes at most, `what` says what
 // the file should be ("a batch summary") when it is larger.
 std::string read_text_file(const std::string& path, size_t limit, const char* what);
+
+// Storage for the bytes of one file after another, kept from file to file: reading a
+// file into it allocates nothing and zeroes nothing where the last file was as large.
+class TextBuffer {
+ public:
+  // Room for `size` bytes, the first `kept` of them as they were.
+  char* room(size_t size, size_t kept);
+  // Lets go of storage beyond `most` bytes, so that one large file is not held for good.
+  void shrink(size_t most);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t capacity_ = 0;
+};
 
 // A file opened to be read, its size known from the open descriptor: a batch learns what
 // a file will hold before it reads it, with one open, one fstat, one read and one close
@@ -87,6 +105,8 @@ class InputFile {
   std::uintmax_t size() const;
   // The whole text (once), as read_text_file(path(), limit, what).
   std::string read(size_t limit = MAX_FILE, const char* what = "a file of one curve");
+  // The same into `buffer`: the text stays there until the buffer is used again.
+  std::string_view read(TextBuffer& buffer, size_t limit = MAX_FILE, const char* what = "a file of one curve");
 
  private:
   std::string path_;
@@ -104,9 +124,15 @@ class InputFile {
 // With decimal commas the separator is one of tab and semicolon. Cells NA, N/A and #N/A
 // are empty.
 CsvTable parse_csv(std::string text, const std::string& path, const CellRules& rules = {});
+// The same on a text the caller keeps while the table is used: the table does not own it.
+CsvTable parse_csv_view(std::string_view text, const std::string& path, const CellRules& rules = {});
 
 // A cell read as a number: the whole cell, finite. No value otherwise.
 std::optional<double> read_number(std::string_view cell);
+
+// The cell `index` of a row (an empty one beyond its end) as cell_number() reads it
+// under the file's rules; a number the split read already is taken as it is.
+std::optional<double> row_number(const CsvRow& row, size_t index, const CellRules& rules);
 
 // Why a cell that read_number refuses is no number, in words after "is ": "not a
 // number", "not a finite number", "too large a number (beyond 1.8e308)", "too small a
