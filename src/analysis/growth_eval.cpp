@@ -36,16 +36,25 @@ inline constexpr double LAST_STEP = 1e-5;
 // Below this, expm1 and log1p are summed by their series to rounding (see below); below
 // SHORT_SERIES, by shorter ones.
 inline constexpr double SERIES_BELOW = 0.05, SHORT_SERIES = 2e-3;
+// A Newton step this small (and its x = b dm/(1 + b m)) is the last, and two terms of
+// each series are exact to rounding: the first left out is below 2E-17 of the sum.
+inline constexpr double TINY_STEP = 1e-8;
 inline constexpr int STEPS = 100;
 // The searches from the last evaluation's roots, side by side, take this many steps each
 // at most; one still open is finished on its own (solve()).
 inline constexpr int SIDE_BY_SIDE_STEPS = 8;
 
+double one_minus_exp_minus(double x);
+double log_one_plus(double x);
+
+// ln(1 + x) for x >= 0: by its series where that is short, else by the library's.
+double log1p_of(double x) { return x < SERIES_BELOW ? log_one_plus(x) : std::log1p(x); }
+
 Root at(const Growth& g, double v) {
   Root r;
   r.v = v;
-  r.m = -std::expm1(-v);
-  r.L = std::log1p(g.b * r.m);
+  r.m = v < SERIES_BELOW ? one_minus_exp_minus(v) : -std::expm1(-v);
+  r.L = log1p_of(g.b * r.m);
   return r;
 }
 
@@ -73,6 +82,20 @@ double log_one_plus(double x) {
   return 2 * u * ((1 + w * (1.0 / 3)) + w2 * ((1.0 / 5 + w * (1.0 / 7)) + w2 * (1.0 / 9 + w * (1.0 / 11))));
 }
 
+// Newton's step where it is at most TINY_STEP and its error, K dv^2 with K = C/(N D), is
+// below rounding: the step after a Halley step near the root, most of the time. Its
+// updates of m and L take two terms of their series. False (nothing done) where it is
+// not such a step, or would take more than a quarter of m away (as in step()).
+bool last_step(const Growth& g, double F, double e, double D, double inv, double N, double C, Root& r) {
+  const double dv = -F * D / N, dm = e * dv * (1 - 0.5 * dv), x = g.b * dm * inv;
+  if (!(C * dv * dv < 1e-16 * N * D) || !(std::fabs(x) < TINY_STEP) || !(dm > -0.25 * r.m) || !(r.v + dv > 0))
+    return false;
+  r.v += dv;
+  r.m += dm;
+  r.L += x * (1 - 0.5 * x);
+  return true;
+}
+
 // One step of the search at rhs = Umax t; true when the root is reached (the error after
 // the step is below rounding) or there is none (the substrate used up). With D = 1 + b m
 // = XB/X0 the slopes are F' = N/D and F'' = -C/D^2, N = A b (1 - m) + B D and
@@ -83,11 +106,12 @@ bool step(const Growth& g, double rhs, Root& r) {
   const double F = g.A * r.L + g.B * r.v - rhs;
   const double N = g.Ab * e + g.B * D, C = g.Ab1 * e;
   if (F == 0) return true;
-  if (!(N > 0) || !std::isfinite(N)) {
+  if (!(N > 0 && N < INFINITY)) {
     // Flat: only where every substrate is used (e = 0) without saturation (B = 0).
     if (F < 0) r = used_up(g, g.v_used_up);
     return true;
   }
+  if (std::fabs(F) * D < TINY_STEP * N && last_step(g, F, e, D, inv, N, C, r)) return true;
   // Halley's step where its correction of Newton's is moderate, else Newton's:
   // 2 F F'/(2 F'^2 - F F'') = 2 F N D/(2 N^2 + F C), F/F' = F D/N.
   const double N2 = N * N, hden = 2 * N2 + F * C;
@@ -195,7 +219,7 @@ bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& war
       continue;
     }
     const double m = warm.S[i];
-    roots[i] = {warm.y[i], m, std::log1p(g.b * m)};
+    roots[i] = {warm.y[i], m, log1p_of(g.b * m)};
     open.push_back(i);
   }
   step_side_by_side(open, SIDE_BY_SIDE_STEPS, [&](std::size_t i) { return step(g, g.umax * t[i], roots[i]); });
@@ -217,7 +241,7 @@ void solve_in_turn(const Growth& g, std::span<const double> t, const Warm* warm,
       const double rhs = g.umax * ti;
       if (ti >= t_prev) r = prev;
       if (from_warm && warm->S[i] < 1 && warm->y[i] >= 0) {
-        const Root w{warm->y[i], warm->S[i], std::log1p(g.b * warm->S[i])};
+        const Root w{warm->y[i], warm->S[i], log1p_of(g.b * warm->S[i])};
         if (nearer(g, rhs, w, r)) r = w;
       }
       solve(g, rhs, r);
