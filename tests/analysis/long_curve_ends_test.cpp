@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -14,6 +15,8 @@
 #include "analysis/generated.hpp"
 #include "analysis/reference_checks.hpp"
 #include "kinetics/analysis/coarse.hpp"
+#include "kinetics/analysis/least_squares.hpp"
+#include "kinetics/analysis/minimiser.hpp"
 
 namespace ka = kin::analysis;
 namespace ref = kin::analysis::reference;
@@ -97,28 +100,95 @@ INSTANTIATE_TEST_SUITE_P(Cases, LongCurveEnds, ::testing::Range<std::size_t>(0, 
                            return ref::case_name(all_cases()[info.param].name);
                          });
 
-// The bins: consecutive observations, their means, weighted by their counts; short
-// curves, curves out of time order and weighted fits kept whole.
+// Uneven times: bins of consecutive observations, short curves, curves out of time order
+// and weighted fits kept whole; every observation counted once; the stand-in in time order
+// inside the curve's span.
 TEST(CoarseProblem, BinsLongCurvesOnly) {
-  ka::Problem pb = ka::testing::single("solkar", generated("solkar", {60, 8}, 100, 0, times(1000, 30)));
+  std::vector<double> t = times(1000, 30);
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] -= 0.01 * std::sin(static_cast<double>(i * i));
+  ka::Problem pb = ka::testing::single("solkar", generated("solkar", {60, 8}, 100, 0, t, 1.0, 7));
   pb.curves.push_back(generated("solkar", {60, 8}, 100, 0, times(30, 30)));
   const std::optional<ka::CoarseProblem> coarse = ka::coarse_problem(pb);
   ASSERT_TRUE(coarse);
   const ka::Curve &binned = coarse->problem.curves[0], &kept = coarse->problem.curves[1];
-  const std::size_t size = (1000 + ka::COARSE_BINS - 1) / ka::COARSE_BINS;  // 8
-  ASSERT_EQ(binned.t.size(), (1000 + size - 1) / size);
-  EXPECT_DOUBLE_EQ(binned.t[0], std::accumulate(pb.curves[0].t.begin(), pb.curves[0].t.begin() + size, 0.0) / size);
-  EXPECT_DOUBLE_EQ(binned.c[1], std::accumulate(pb.curves[0].c.begin() + size, pb.curves[0].c.begin() + 2 * size, 0.0) / size);
+  EXPECT_LT(binned.t.size(), 200u);
+  EXPECT_TRUE(std::is_sorted(binned.t.begin(), binned.t.end()));
+  EXPECT_GE(binned.t.front(), t.front());
+  EXPECT_LE(binned.t.back(), t.back());
   EXPECT_EQ(kept.t, pb.curves[1].t);
   ASSERT_EQ(coarse->weights.size(), binned.t.size() + kept.t.size());
-  EXPECT_DOUBLE_EQ(std::accumulate(coarse->weights.begin(), coarse->weights.end(), 0.0), 1030);
-  EXPECT_EQ(coarse->weights[binned.t.size() - 1], 1000 - size * (binned.t.size() - 1));  // the last bin's share
+  EXPECT_NEAR(std::accumulate(coarse->weights.begin(), coarse->weights.end(), 0.0), 1030, 1e-9);
+  EXPECT_GT(*std::min_element(coarse->weights.begin(), coarse->weights.end()), 0);
 
   pb.weighting = ka::Weighting::bisquare;
   EXPECT_FALSE(ka::coarse_problem(pb));
   pb.weighting = ka::Weighting::none;
   pb.curves.erase(pb.curves.begin());
   EXPECT_FALSE(ka::coarse_problem(pb));
+}
+
+// Each bin's nodes: the sums of t^j over the bin's times for j up to 5, and on a curve
+// whose concentrations are a quadratic in t, the quadratic's values; a last bin of two
+// observations (fewer than three distinct times) is its mean.
+TEST(CoarseProblem, EachBinAQuadratureOfItsTimes) {
+  const int n = 1010;  // 42 bins of 24 and one of 2
+  std::vector<double> t(n);
+  for (int i = 0; i < n; ++i) t[i] = 5 + 0.03 * i + 0.01 * std::sin(1.7 * i * i);
+  std::sort(t.begin(), t.end());
+  auto q = [](double x) { return 90 - 2.5 * x + 0.04 * x * x; };
+  ka::Curve c;
+  c.label = "quadratic";
+  c.s0 = 100;
+  c.t = t;
+  for (double x : t) c.c.push_back(q(x));
+  const std::optional<ka::CoarseProblem> coarse = ka::coarse_problem(ka::testing::single("solkar", c));
+  ASSERT_TRUE(coarse);
+  const ka::Curve& b = coarse->problem.curves[0];
+  const std::size_t size = (n + ka::COARSE_BINS - 1) / ka::COARSE_BINS;
+  const std::size_t full = n / size, last = n - full * size;
+  ASSERT_EQ(last, 2u) << "the fixture's last bin";
+  ASSERT_EQ(b.t.size(), 3 * full + 1);
+  for (std::size_t k = 0; k < full; ++k) {
+    const double origin = t[k * size];
+    for (int j = 0; j <= 5; ++j) {
+      double whole = 0, nodes = 0;
+      for (std::size_t i = k * size; i < (k + 1) * size; ++i) whole += std::pow(t[i] - origin, j);
+      for (std::size_t i = 3 * k; i < 3 * k + 3; ++i) nodes += coarse->weights[i] * std::pow(b.t[i] - origin, j);
+      EXPECT_NEAR(nodes, whole, 1e-9 * whole) << "bin " << k << ", t^" << j;
+    }
+    for (std::size_t i = 3 * k; i < 3 * k + 3; ++i) EXPECT_NEAR(b.c[i], q(b.t[i]), 1e-9) << "bin " << k;
+  }
+  EXPECT_DOUBLE_EQ(b.t.back(), 0.5 * (t[n - 2] + t[n - 1]));
+  EXPECT_DOUBLE_EQ(coarse->weights.back(), 2);
+}
+
+// The stand-in's optimum next to the whole curve's: the nodes keep the slope and curvature
+// inside each bin, which bin means lose (those put the optimum 3E-4 off on such curves).
+TEST(CoarseProblem, ItsOptimumIsNextToTheWholeCurves) {
+  struct Case {
+    const char* what;
+    std::vector<double> p;
+    double last;
+    double noise;
+  };
+  const std::vector<Case> table = {
+      {"to 80% conversion", {150, 6}, 20, 1.0},
+      {"to depletion, KS small", {5, 10}, 12, 0.5},
+      {"low conversion", {400, 20}, 3, 0.3},
+  };
+  for (const Case& cs : table) {
+    const ka::Problem pb =
+        ka::testing::single("solkar", generated("solkar", cs.p, 100, 0, times(2000, cs.last), cs.noise, 11));
+    const std::optional<ka::CoarseProblem> coarse = ka::coarse_problem(pb);
+    ASSERT_TRUE(coarse) << cs.what;
+    const ka::ParameterSlots whole_slots = ka::make_slots(pb), coarse_slots = ka::make_slots(coarse->problem);
+    const ka::LeastSquares whole(pb, whole_slots), stand_in(coarse->problem, coarse_slots, coarse->weights);
+    Eigen::VectorXd a = Eigen::Vector2d(std::log(cs.p[0]), std::log(cs.p[1])), b = a;
+    ka::Minimiser<ka::LeastSquares> solve;
+    solve.run(whole, a);
+    solve.run(stand_in, b);
+    EXPECT_LT((a - b).cwiseAbs().maxCoeff(), 1e-6) << cs.what << ": " << a.transpose() << " / " << b.transpose();
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // A long curve's stand-in for the searches that only need to get near the optimum: its
-// observations averaged in bins of consecutive times, each bin weighted by the number of
-// observations it holds. Over a bin S(t) is nearly linear, so the binned sum of squares is
-// the full one less the scatter inside the bins (the same at every parameter value) to
-// within the curve's curvature over a bin: it ranks starts and restarts as the full curve
-// would, and its optimum lies next to the full curve's, at a small part of the cost.
+// observations taken in bins of consecutive times, each bin replaced by three weighted
+// nodes carrying the bin's least-squares quadratic (coarse.cpp). The stand-in's sum of
+// squares is the whole curve's less the scatter inside the bins (the same at every
+// parameter value) to within S's third derivative over a bin: it ranks starts and restarts
+// as the whole curve would, and its optimum lies next to the whole curve's (about 1E-7 in
+// the log-parameters on 2000 points, where bin means were 3E-4 off), at a small part of
+// the cost.
 
 #include <optional>
 #include <vector>
@@ -13,10 +15,10 @@
 
 namespace kin::analysis {
 
-// Bins a long curve is averaged into, at least: its observations in bins of
+// Bins a long curve is taken in, at least (three nodes each): its observations in bins of
 // ceil(n / COARSE_BINS), where it has at least COARSE_MIN_POINTS.
-inline constexpr int COARSE_BINS = 128;
-inline constexpr int COARSE_MIN_POINTS = 4 * COARSE_BINS;
+inline constexpr int COARSE_BINS = 43;
+inline constexpr int COARSE_MIN_POINTS = 512;
 
 struct CoarseProblem {
   Problem problem;              // the problem with each long curve binned
