@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     ka::Options o;
     o.programs_result = false;
     o.diagnostics = false;  // as a batch without --diagnostics or --plots
+    o.rsscrit_intervals = false;
     o.profiles = request == "full";
     const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < curves.size(); ++i) {

@@ -243,11 +243,12 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   nb.t_level = r.rss * (1 + f1 / nb.dof);
   nb.profiles = options.profiles && r.rss > 0;
   const double t_crit =
-      nb.profiles ? r.rss * (1 + static_cast<double>(r.p) / nb.dof * f_quantile(options.level, r.p, nb.dof))
+      nb.profiles && options.rsscrit_intervals ? r.rss * (1 + static_cast<double>(r.p) / nb.dof * f_quantile(options.level, r.p, nb.dof))
                   : nb.t_level;
   ProfileSettings& ps = nb.settings;
   ps.rss = r.rss;
-  ps.thresholds = {nb.t_level, t_crit};
+  ps.thresholds = {nb.t_level};
+  if (nb.profiles && options.rsscrit_intervals) ps.thresholds.push_back(t_crit);
   nb.ranges = parameter_ranges(problem, L, options.open_factor);
   ps.ranges = nb.ranges;
   if (nb.profiles) {
@@ -322,7 +323,7 @@ std::vector<int> parameter_results(const Problem& problem, const ParameterSlots&
         c[s] = 1;
         const ProfileEnds ends = profile(f, opt.theta, power_product(c), nb.settings, aim_along(nb, c));
         pr.profile = to_interval(ends.lower[0], ends.upper[0]);
-        pr.profile_rsscrit = to_interval(ends.lower[1], ends.upper[1]);
+        if (ends.lower.size() > 1) pr.profile_rsscrit = to_interval(ends.lower[1], ends.upper[1]);
       } else {
         pr.profile = linear_interval(opt.theta[s], se, nb.t_lin, nb.reach_lin);
       }

@@ -108,3 +108,43 @@ TEST(Determined, ProfileIntervalsCoverTheTruthAtAboutTheNominalRate) {
     EXPECT_LE(covered[j], 100) << j;
   }
 }
+
+// A caller that shows only the level's ends (a batch summary) leaves out the ends at the
+// programs' RSSCRIT; the level's ends and verdicts must be the same either way, also where
+// an estimate runs off, for an inhibited curve and for the growth law (the ends with both
+// thresholds are held against independent profiles elsewhere).
+TEST(Determined, LevelEndsDoNotDependOnTheProgramsThreshold) {
+  const struct {
+    const char* model;
+    std::vector<double> p;
+    double s0, second, last, noise;
+  } cases[] = {
+      {"solkar", {30, 5}, 100, 0, 30, 0.5},       // both determined
+      {"solkar", {2000, 100}, 100, 0, 2, 0.05},   // low conversion: both run off
+      {"fadriel", {20, 0.5, 5}, 100, 10, 15, 0.3},  // one inhibited curve
+      {"varso", {20, 0.5, 0.3}, 100, 10, 14, 1.0},  // the growth law with yield
+  };
+  for (const auto& k : cases) {
+    const ka::Problem pb = single(k.model, generated(k.model, k.p, k.s0, k.second, times(25, k.last), k.noise));
+    ka::Options level_only = profiled();
+    level_only.rsscrit_intervals = false;
+    const ka::Result both = ka::analyse(pb, profiled()), one = ka::analyse(pb, level_only);
+    ASSERT_EQ(both.parameters.size(), one.parameters.size()) << k.model;
+    EXPECT_NEAR(one.rss, both.rss, 1e-12 * both.rss) << k.model;
+    for (std::size_t j = 0; j < both.parameters.size(); ++j) {
+      const ka::ParameterResult &a = both.parameters[j], &b = one.parameters[j];
+      const std::string what = std::string(k.model) + " " + a.name;
+      EXPECT_EQ(a.verdict, b.verdict) << what;
+      EXPECT_FALSE(b.profile_rsscrit.lower || b.profile_rsscrit.upper) << what;
+      for (auto [x, y] : {std::pair{a.profile.lower, b.profile.lower}, std::pair{a.profile.upper, b.profile.upper}}) {
+        ASSERT_EQ(x.has_value(), y.has_value()) << what;
+        if (x) {
+          EXPECT_NEAR(std::log(*y), std::log(*x), 1e-4) << what;
+        }
+      }
+    }
+    ASSERT_EQ(both.combinations.size(), one.combinations.size()) << k.model;
+    for (std::size_t c = 0; c < both.combinations.size(); ++c)
+      EXPECT_EQ(both.combinations[c].expression, one.combinations[c].expression) << k.model;
+  }
+}

@@ -80,6 +80,8 @@ FittedCurve fit_batch_curve(const BatchCurve& curve, const analysis::ModelInfo& 
     // one more start the optimum is the same to the last digits (RSS within 1E-13) at a
     // sixth of the cost.
     a.options.programs_result = false;
+    // Nor for the ends at the programs' RSSCRIT.
+    a.options.rsscrit_intervals = false;
     // The runs test is in the row only with --diagnostics, and in a picture's notes.
     a.options.diagnostics = settings.diagnostics || settings.keep_result;
     analysis::Result result = analysis::analyse(a.problem, a.options);

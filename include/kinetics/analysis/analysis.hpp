@@ -106,6 +106,10 @@ struct Options {
   // Profile-likelihood intervals (the costly part). Without them the intervals and
   // verdicts are the linearised ones, estimate exp(+-t se) in log-parameters.
   bool profiles = true;
+  // The profiles' ends at the programs' RSSCRIT as well (ParameterResult::profile_rsscrit),
+  // which the reports show beside CONFINT; a caller that shows only the level's ends (a
+  // batch summary) leaves them out: they are farther out and cost about as much again.
+  bool rsscrit_intervals = true;
   // The residual diagnostics (each curve's runs test and lag-1 autocorrelation, the
   // lack-of-fit test): a caller that shows none of them leaves them out.
   bool diagnostics = true;
