@@ -1,18 +1,10 @@
-// The kinetics command: one CLI11 app, one registration per subcommand. Each subcommand
-// runs from its callback and reports a status other than 0 by throwing CLI::RuntimeError.
+// The kinetics command: the app of commands/command_registry.hpp run on the arguments.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
 
-#include "commands/batch_command.hpp"
-#include "commands/compare_command.hpp"
+#include "commands/command_registry.hpp"
 #include "commands/exit_status.hpp"
-#include "commands/export_command.hpp"
-#include "commands/fit_command.hpp"
-#include "commands/import_command.hpp"
-#include "commands/merge_command.hpp"
-#include "commands/models_command.hpp"
-#include "commands/plot_command.hpp"
 #include "output/held_signals.hpp"
 
 int main(int argc, char** argv) {
@@ -22,21 +14,6 @@ int main(int argc, char** argv) {
   // Before any thread starts: a signal that reaches a worker while a file is replaced
   // waits, as it does in the main thread.
   kin::cli::install_signal_handlers();
-  CLI::App app{
-      "kinetics: fit rate laws to progress curves, with profile intervals and a verdict on "
-      "what the data determine.",
-      "kinetics"};
-  app.require_subcommand(1);
-  app.fallthrough(false);
-
-  kin::cli::register_models(app);
-  kin::cli::register_fit(app);
-  kin::cli::register_compare(app);
-  kin::cli::register_batch(app);
-  kin::cli::register_merge(app);
-  kin::cli::register_plot(app);
-  kin::cli::register_import(app);
-  kin::cli::register_export(app);
-
-  return kin::cli::run_app(app, argc, argv);
+  const auto app = kin::cli::kinetics_app(argc > 1 ? argv[1] : "");
+  return kin::cli::run_app(*app, argc, argv);
 }
