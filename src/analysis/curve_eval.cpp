@@ -21,45 +21,49 @@ inline void solkar_slopes(const Law<Solkar>& law, double t, double y, double S, 
   d[1] = -t * w;
 }
 
+// Whether every observation after t = 0 has a root from the last evaluation to start from.
+bool has_warm_roots(std::span<const double> t, const double* __restrict S) {
+  bool usable = true;
+  for (std::size_t i = 0; i < t.size(); ++i) usable &= !(t[i] > 0) | (S[i] > 0);
+  return usable;
+}
+
 // The searches of every observation from its root at the last evaluation, side by side:
-// one step of every search in a first pass that also writes what it settles, then a step
-// of each unfinished one per pass, so that the steps of different observations overlap
-// instead of each waiting for the one before. False (nothing done) where an observation
-// has no usable root from then.
-bool solve_from_warm(const Law<Solkar>& law, std::span<const double> t, Warm& warm, double* S, double* dS) {
+// one step of every search in a first pass, then a step of each unfinished one per pass,
+// so that the steps of different observations overlap instead of each waiting for the
+// one before; S and the slopes written once all have ended. False (nothing done) where
+// an observation has no usable root from then.
+bool solve_from_warm(const Law<Solkar>& law_, std::span<const double> t, Warm& warm, double* __restrict S,
+                     double* __restrict dS) {
+  if (!has_warm_roots(t, warm.S)) return false;
+  // The law and the roots' storage held locally: no store of a root can change them, so
+  // they stay in registers across the loops.
+  const Law<Solkar> law = law_;
+  double* __restrict y = warm.y;
+  double* __restrict Sw = warm.S;
   const std::size_t n = t.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (t[i] > 0 && !(warm.S[i] > 0)) return false;
   thread_local std::vector<std::size_t> open;
   thread_local std::vector<double> rhs;
   open.clear();
   rhs.resize(n);
+  double* __restrict r = rhs.data();
   for (std::size_t i = 0; i < n; ++i) {
     if (!(t[i] > 0)) {
-      warm.y[i] = law.log_s0;
-      warm.S[i] = law.s0;
-    } else {
-      rhs[i] = law.rhs(t[i]);
-      if (!law.step(rhs[i], warm.y[i], warm.S[i])) {
-        open.push_back(i);
-        continue;
-      }
+      y[i] = law.log_s0;
+      Sw[i] = law.s0;
+      continue;
     }
-    S[i] = warm.S[i];
-    if (dS) solkar_slopes(law, t[i], warm.y[i], warm.S[i], dS + i * MAX_NP);
+    r[i] = law.rhs(t[i]);
+    if (!law.step(r[i], y[i], Sw[i])) open.push_back(i);
   }
-  const std::size_t unsettled = open.size();
-  step_side_by_side(open, Law<Solkar>::STEPS - 1, [&](std::size_t i) { return law.step(rhs[i], warm.y[i], warm.S[i]); });
+  step_side_by_side(open, Law<Solkar>::STEPS - 1, [&](std::size_t i) { return law.step(r[i], y[i], Sw[i]); });
   for (const std::size_t i : open) {
-    warm.S[i] = law.closed_form(t[i]);
-    warm.y[i] = warm.S[i] > 0 ? std::log(warm.S[i]) : detail::LOG_FLOOR;
+    Sw[i] = law.closed_form(t[i]);
+    y[i] = Sw[i] > 0 ? std::log(Sw[i]) : detail::LOG_FLOOR;
   }
-  // Those the first pass left: their roots are in warm now (open's storage is not).
-  for (std::size_t i = 0; i < n && unsettled > 0; ++i) {
-    if (!(t[i] > 0)) continue;
-    S[i] = warm.S[i];
-    if (dS) solkar_slopes(law, t[i], warm.y[i], warm.S[i], dS + i * MAX_NP);
-  }
+  for (std::size_t i = 0; i < n; ++i) S[i] = Sw[i];
+  if (dS)
+    for (std::size_t i = 0; i < n; ++i) solkar_slopes(law, t[i], y[i], Sw[i], dS + i * MAX_NP);
   return true;
 }
 
