@@ -266,9 +266,13 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
   // Clock times are read in the file's time unit, or in seconds, the unit of their last field.
   const bool clock = clock_column(table, time, path);
   const TimeUnit clock_unit = settings.unit.value_or(TimeUnit::s);
+  // A cell the split read already is taken as it is; any other goes through the rules.
+  auto value_of = [&](const CsvRow& row, const Column& column) {
+    const double v = row.numbers[column.index];  // the cell is there: it is not empty
+    return std::isnan(v) ? number_of(table, row, column, path, rules) : v;
+  };
   auto time_of = [&](const CsvRow& row) {
-    return clock ? seconds_in(*clock_seconds(cell_of(row, time.index)), clock_unit)
-                 : number_of(table, row, time, path, rules);
+    return clock ? seconds_in(*clock_seconds(cell_of(row, time.index)), clock_unit) : value_of(row, time);
   };
   const std::vector<Column> variables = further_variables(table, columns);
   std::vector<LoadedCurve> curves;
@@ -305,7 +309,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
       }
       if (!has_time)
         throw InputError(path, row.line, static_cast<int>(time.index) + 1, "no time for the value in column " + quoted_input(columns[k].name));
-      raw.rows.push_back({time_of(row), number_of(table, row, columns[k], path, rules), row.line,
+      raw.rows.push_back({time_of(row), value_of(row, columns[k]), row.line,
                           static_cast<int>(time.index) + 1, static_cast<int>(columns[k].index) + 1});
       for (const Column& v : variables) {
         if (cell_of(row, v.index).empty())
