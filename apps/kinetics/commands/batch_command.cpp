@@ -167,7 +167,8 @@ void run_batch(BatchArgs& a) {
   batch_phase("listed");
   if (all.empty()) stop(EXIT_BAD_INPUT, "no input files");
   const BatchFileOptions options(all, arguments, a.fit.input);
-  const std::vector<std::string>& files = held.files = shard_files(all, shard);
+  // One slice is every file: no copy of ten thousand names before the first is read.
+  const std::vector<std::string>& files = shard.n == 1 ? all : (held.files = shard_files(all, shard));
   if (files.empty()) {
     // More slices than files: this slice is empty, and the merge expects its part.
     write_output(a.out, batch_header(*model, a.diagnostics) + "\n", "summary file");
