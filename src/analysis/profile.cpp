@@ -182,8 +182,8 @@ struct Step {
 class PlaneSolver {
  public:
   PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k, const ProfileSettings& s)
-      : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), warm_lm_(WARM_PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_),
-        theta_(theta_hat.size()), theta_hat_(theta_hat), v_hat_(k.value(theta_hat)) {
+      : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), warm_lm_(WARM_PLANE_SOLVE), stand_in_lm_(WARM_PLANE_SOLVE),
+        stand_in_restart_lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_), theta_(theta_hat.size()), theta_hat_(theta_hat), v_hat_(k.value(theta_hat)) {
     if (s.screening) screen_con_.emplace(*s.screening, k_);
     else if (s.bound) bound_con_.emplace(*s.bound, k_);
     held_.assign(theta_hat.size(), 0);
@@ -212,6 +212,7 @@ class PlaneSolver {
     phi_ = from;
     slope_ = NAN;
     if (phi_.size() == 0) return plain(con_, phi_);
+    if (screen_con_) to_stand_in_optimum(v);
     const double g = warm_lm_.run(con_, phi_).final_cost;
     slope_ = con_.slope(phi_);
     return std::isfinite(g) ? g : INFINITY;
@@ -226,6 +227,7 @@ class PlaneSolver {
   double confirm(double v, double g, double T, const Eigen::VectorXd& known) {
     if (phi_.size() == 0) return g;
     con_.set_level(v);
+    if (screen_con_) screen_con_->set_level(v);
     // In storage kept from one confirmation to the next: no vector allocated a restart.
     present_ = phi_;
     best_phi_ = phi_;
@@ -239,13 +241,26 @@ class PlaneSolver {
       if (near_present(from)) return true;
       Eigen::VectorXd& phi = trial_;
       phi = from;
-      lm_.start(con_, phi);
-      for (int done = 0; done < RESTART_ITERATIONS && lm_.summary().stop == StopReason::running; ++done) {
-        lm_.step(con_, phi);
-        if (near_present(phi) || (pulled && on_plateau_of(phi, present))) return true;
+      auto comes_to_present = [&](const Constrained& on, Minimiser<Constrained>& lm) {
+        lm.start(on, phi);
+        for (int done = 0; done < RESTART_ITERATIONS && lm.summary().stop == StopReason::running; ++done) {
+          lm.step(on, phi);
+          if (near_present(phi) || (pulled && on_plateau_of(phi, present))) return true;
+        }
+        return false;
+      };
+      // On a long curve first on the stand-in, whose valleys are the problem's: the problem
+      // is solved only from where the stand-in's solve ends away from the present point,
+      // warm where it ended at a minimum.
+      bool settled = false;
+      if (screen_con_) {
+        if (comes_to_present(*screen_con_, stand_in_restart_lm_)) return true;
+        settled = !can_go_on(stand_in_restart_lm_.summary().stop);
       }
-      if (lm_.summary().final_cost < best) {
-        best = lm_.summary().final_cost;
+      Minimiser<Constrained>& lm = settled ? warm_lm_ : lm_;
+      if (comes_to_present(con_, lm)) return true;
+      if (lm.summary().final_cost < best) {
+        best = lm.summary().final_cost;
         best_phi = phi;
       }
       return false;
@@ -290,6 +305,16 @@ class PlaneSolver {
   Eigen::VectorXd reduce(const Eigen::VectorXd& theta) const { return con_.reduce(theta); }
 
  private:
+  // phi_ moved to the stand-in's optimum at v, solved from phi_: next to the problem's own
+  // (coarse.hpp), so that the problem's solve from there takes one evaluation or two where
+  // from phi_ it takes more. Left where the stand-in's solve gives no finite value.
+  void to_stand_in_optimum(double v) {
+    screen_con_->set_level(v);
+    stand_in_phi_ = phi_;
+    const double g = stand_in_lm_.run(*screen_con_, stand_in_phi_).final_cost;
+    if (std::isfinite(g) && stand_in_phi_.allFinite()) phi_ = stand_in_phi_;
+  }
+
   // The restarts put on the surface at the present level (into found_), their free rates
   // fitted, each distinct point once, with its objective, lowest first: all of them where
   // they are ranked on a stand-in, else those that can rank among the REFINED_RESTARTS
@@ -396,7 +421,8 @@ class PlaneSolver {
   std::optional<Constrained> screen_con_;  // on the stand-in, where there is one
   std::optional<Constrained> bound_con_;   // else on the part that bounds the objective
   Minimiser<Constrained> lm_, warm_lm_;  // restarts' solves, and warm-started ones
-  Eigen::VectorXd phi_, start_, residuals_, theta_, surface_, present_, best_phi_, trial_;
+  Minimiser<Constrained> stand_in_lm_, stand_in_restart_lm_;  // on the stand-in: warm-started ones, and restarts'
+  Eigen::VectorXd phi_, start_, residuals_, theta_, surface_, present_, best_phi_, trial_, stand_in_phi_;
   std::vector<Eigen::VectorXd> keys_, found_;  // a screening's distinct restarts, kept for the next
   const Eigen::VectorXd theta_hat_;
   const double v_hat_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,44 +62,95 @@ class LongCurveEnds : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(LongCurveEnds, EveryEndWhereTheIndependentProfileHasIt) { ref::check_fit_case(all_cases()[GetParam()]); }
 
-// Reversed, a curve is searched whole; the optimum and every end must be the same.
-TEST_P(LongCurveEnds, TheSameResultAsTheCurveSearchedWhole) {
-  const ref::FitCase& cs = all_cases()[GetParam()];
-  ka::Problem pb = ref::problem_of(cs);
-  ka::Problem whole = pb;
-  for (ka::Curve& c : whole.curves) {
+// The same curve reversed: out of time order, it is never binned.
+ka::Problem reversed(ka::Problem pb) {
+  for (ka::Curve& c : pb.curves) {
     std::reverse(c.t.begin(), c.t.end());
     std::reverse(c.c.begin(), c.c.end());
   }
-  ASSERT_TRUE(ka::coarse_problem(pb));
-  ASSERT_FALSE(ka::coarse_problem(whole));
-  const ka::Result a = ka::analyse(pb, profiled()), b = ka::analyse(whole, profiled());
-  EXPECT_NEAR(a.rss, b.rss, 1e-9 * b.rss);
-  ASSERT_EQ(a.parameters.size(), b.parameters.size());
-  auto same = [](const std::optional<double>& x, const std::optional<double>& y, const std::string& what) {
-    ASSERT_EQ(x.has_value(), y.has_value()) << what;
+  return pb;
+}
+
+// The optimum, every parameter's ends at both thresholds and every listed combination of a
+// problem searched with its stand-in (a) and whole (b).
+void expect_same_result(const ka::Result& a, const ka::Result& b, const std::string& what) {
+  EXPECT_NEAR(a.rss, b.rss, 1e-9 * b.rss) << what;
+  ASSERT_EQ(a.parameters.size(), b.parameters.size()) << what;
+  auto same = [&](const std::optional<double>& x, const std::optional<double>& y, const std::string& end) {
+    ASSERT_EQ(x.has_value(), y.has_value()) << what << ": " << end;
     if (x) {
-      EXPECT_NEAR(std::log(*x), std::log(*y), 1e-4) << what;
+      EXPECT_NEAR(std::log(*x), std::log(*y), 1e-4) << what << ": " << end;
     }
   };
   for (std::size_t j = 0; j < a.parameters.size(); ++j) {
     const ka::ParameterResult &p = a.parameters[j], &q = b.parameters[j];
-    // A run-off estimate stops anywhere along its flat valley: only its limit is a result.
-    EXPECT_EQ(p.limit, q.limit) << p.name;
-    if (p.limit == ka::Limit::none) {
-      EXPECT_NEAR(std::log(p.value), std::log(q.value), 1e-6) << p.name;
+    // A run-off estimate stops anywhere along its flat valley: only its limit is a result;
+    // and one the data do not determine, anywhere along its valley of the same RSS.
+    EXPECT_EQ(p.limit, q.limit) << what << ": " << p.name;
+    EXPECT_EQ(p.verdict, q.verdict) << what << ": " << p.name;
+    if (p.limit == ka::Limit::none && p.verdict == V::determined) {
+      EXPECT_NEAR(std::log(p.value), std::log(q.value), 1e-6) << what << ": " << p.name << " se " << p.se.value_or(-1) / p.value;
     }
     same(p.profile.lower, q.profile.lower, p.name + " lower");
     same(p.profile.upper, q.profile.upper, p.name + " upper");
     same(p.profile_rsscrit.lower, q.profile_rsscrit.lower, p.name + " lower at RSSCRIT");
     same(p.profile_rsscrit.upper, q.profile_rsscrit.upper, p.name + " upper at RSSCRIT");
   }
+  ASSERT_EQ(a.combinations.size(), b.combinations.size()) << what;
+  for (std::size_t j = 0; j < a.combinations.size(); ++j) {
+    EXPECT_EQ(a.combinations[j].expression, b.combinations[j].expression) << what;
+    same(a.combinations[j].interval.lower, b.combinations[j].interval.lower, a.combinations[j].expression + " lower");
+    same(a.combinations[j].interval.upper, b.combinations[j].interval.upper, a.combinations[j].expression + " upper");
+  }
+}
+
+// Reversed, a curve is searched whole; the optimum and every end must be the same.
+TEST_P(LongCurveEnds, TheSameResultAsTheCurveSearchedWhole) {
+  const ka::Problem pb = ref::problem_of(all_cases()[GetParam()]), whole = reversed(pb);
+  ASSERT_TRUE(ka::coarse_problem(pb));
+  ASSERT_FALSE(ka::coarse_problem(whole));
+  expect_same_result(ka::analyse(pb, profiled()), ka::analyse(whole, profiled()), all_cases()[GetParam()].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LongCurveEnds, ::testing::Range<std::size_t>(0, all_cases().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            return ref::case_name(all_cases()[info.param].name);
                          });
+
+// A seeded set of long curves of every kind of law, from well determined to parameters
+// running off (low conversion, an inhibition constant far from the data, one inhibited
+// curve): searched with the stand-in, each gives the result it gives searched whole.
+TEST(LongCurves, TheSameResultsAsSearchedWholeOverASeededSet) {
+  struct Kind {
+    const char* model;
+    std::vector<std::pair<double, double>> ranges;  // per parameter, drawn log-uniformly
+    double second;                                  // X0 or CI
+    std::pair<double, double> last;                 // the last time's range
+  };
+  const std::vector<Kind> kinds = {
+      {"solkar", {{1, 1000}, {5, 20}}, 0, {2, 25}},
+      {"pivraxen", {{5, 100}, {20, 3000}, {5, 15}}, 0, {5, 30}},
+      {"querval", {{5, 50}, {10, 60}, {3, 8}}, 10, {10, 40}},
+      {"fadriel", {{5, 50}, {10, 60}, {3, 8}}, 10, {10, 40}},
+      {"varso", {{5, 50}, {0.2, 1}, {0.2, 0.6}}, 10, {8, 25}},
+  };
+  std::mt19937 rng(2026);
+  auto draw = [&](std::pair<double, double> r) {
+    return std::exp(std::uniform_real_distribution<double>(std::log(r.first), std::log(r.second))(rng));
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Kind& k : kinds) {
+      std::vector<double> p;
+      for (const auto& r : k.ranges) p.push_back(draw(r));
+      const double last = draw(k.last), noise = draw({0.2, 1.5});
+      const ka::Problem pb = ka::testing::single(
+          k.model, generated(k.model, p, 100, k.second, times(600, last), noise, static_cast<unsigned>(rng())));
+      std::string what = std::string(k.model) + " last " + std::to_string(last) + " noise " + std::to_string(noise);
+      for (double v : p) what += " " + std::to_string(v);
+      ASSERT_TRUE(ka::coarse_problem(pb)) << what;
+      expect_same_result(ka::analyse(pb, profiled()), ka::analyse(reversed(pb), profiled()), what);
+    }
+}
 
 // Uneven times: bins of consecutive observations, short curves, curves out of time order
 // and weighted fits kept whole; every observation counted once; the stand-in in time order

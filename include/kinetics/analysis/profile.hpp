@@ -91,8 +91,9 @@ struct ProfileSettings {
   // surface, its free rates fitted to the data there, and the best few are refined.
   std::vector<Eigen::VectorXd> restarts;
   // The problem's stand-in with its long curves binned (coarse.hpp), on which the restarts
-  // are screened (put on the surface, rates fitted, ranked); none: on the problem itself.
-  // The few refined are solved on the problem.
+  // are screened (put on the surface, rates fitted, ranked) and refined, the problem solved
+  // only from where a refinement ends away from the present point; each solve of the walk
+  // starts from the stand-in's optimum at its level. None: all on the problem itself.
   const LeastSquares* screening = nullptr;
   // Per free slot, the range the data allow (empty: none known). Beyond it the objective
   // hardly sees a parameter, and a point of the path that lies there is also restarted
