@@ -274,14 +274,22 @@ class PlaneSolver {
     for (int j = 0; j < k_.c.size() && best > T; ++j)
       if (moved_from_optimum(j, v, surface_)) refine(surface_);
     if (best > T) {
-      std::size_t refined = 0;
-      double last = NAN;
-      for (const auto& [value, i] : screen(v)) {
-        if (refined == REFINED_RESTARTS || best <= T) break;
-        if (value == last) continue;  // the same point from another start
-        last = value;
-        ++refined;
-        if (refine(found_[i])) break;  // the present solve is the restart's minimum too
+      const std::size_t nfound = screen(v);
+      if (nfound == 1) refine(found_[0]);
+      if (nfound > 1) {
+        // Ranked lazily: where the lowest comes to the present solve's point, the others'
+        // objectives are not needed.
+        const Constrained& on = screen_con_ ? *screen_con_ : con_;
+        LowestFirst lowest(bounds(nfound, v), [&](std::size_t i) { return plain(on, found_[i]); });
+        double last = NAN;
+        for (std::size_t refined = 0; refined < REFINED_RESTARTS && best > T;) {
+          const auto next = lowest.next();
+          if (!next) break;
+          if (next->first == last) continue;  // the same point from another start
+          last = next->first;
+          ++refined;
+          if (refine(found_[next->second])) break;  // the present solve is the restart's minimum too
+        }
       }
     }
     if (best_phi != present) slope_ = con_.slope(best_phi);
@@ -316,11 +324,9 @@ class PlaneSolver {
   }
 
   // The restarts put on the surface at the present level (into found_), their free rates
-  // fitted, each distinct point once, with its objective, lowest first: all of them where
-  // they are ranked on a stand-in, else those that can rank among the REFINED_RESTARTS
-  // best. A single one is not evaluated (its objective is NaN): there is nothing to rank,
-  // and the refinement evaluates it.
-  std::vector<std::pair<double, std::size_t>> screen(double v) {
+  // fitted, each distinct point once; returns how many. They are ranked on the stand-in
+  // where there is one (screen_con_), on the problem itself else.
+  std::size_t screen(double v) {
     Constrained& on = screen_con_ ? *screen_con_ : con_;
     on.set_level(v);
     const LeastSquares& rates = s_.screening ? *s_.screening : f_;
@@ -344,8 +350,7 @@ class PlaneSolver {
       if (nfound == found_.size()) found_.emplace_back();
       con_.reduce(theta_, found_[nfound++]);
     }
-    if (nfound == 1) return {{NAN, 0}};
-    return ranked(nfound, on, v);
+    return nfound;
   }
 
   // phi with every entry beyond the range the data allow brought back to its edge (the
@@ -363,20 +368,19 @@ class PlaneSolver {
     return moved;
   }
 
-  // The restarts' objectives on `on` at v with their places in found_, lowest first (equal
-  // ones in the order found), those that are not finite left out; with a bound, only those
-  // that can rank among the REFINED_RESTARTS lowest. A bound is taken a little lower than
-  // computed, for the rounding of its root searches.
-  std::vector<std::pair<double, std::size_t>> ranked(std::size_t nfound, const Constrained& on, double v) {
-    std::vector<double> low(nfound, -INFINITY);
+  // Lower bounds of the first nfound restarts' objectives at v (-infinity where there is no
+  // bound), in storage kept from one screening to the next. A bound is taken a little lower
+  // than computed, for the rounding of its root searches.
+  const std::vector<double>& bounds(std::size_t nfound, double v) {
+    low_.assign(nfound, -INFINITY);
     if (bound_con_) {
       bound_con_->set_level(v);
       for (std::size_t i = 0; i < nfound; ++i) {
         const double b = plain(*bound_con_, found_[i]);
-        if (std::isfinite(b)) low[i] = b * (1 - BOUND_ROUNDING);
+        if (std::isfinite(b)) low_[i] = b * (1 - BOUND_ROUNDING);
       }
     }
-    return lowest_values(low, REFINED_RESTARTS, [&](std::size_t i) { return plain(on, found_[i]); });
+    return low_;
   }
 
   // Whether phi is the point p but for entries where p lies beyond the range the data
@@ -424,6 +428,7 @@ class PlaneSolver {
   Minimiser<Constrained> stand_in_lm_, stand_in_restart_lm_;  // on the stand-in: warm-started ones, and restarts'
   Eigen::VectorXd phi_, start_, residuals_, theta_, surface_, present_, best_phi_, trial_, stand_in_phi_;
   std::vector<Eigen::VectorXd> keys_, found_;  // a screening's distinct restarts, kept for the next
+  std::vector<double> low_;                    // and their bounds
   const Eigen::VectorXd theta_hat_;
   const double v_hat_;
   std::vector<char> held_, matched_;

@@ -1,9 +1,10 @@
-// The lowest few of values evaluated lazily behind lower bounds: the same ranking as
+// The lowest of values evaluated lazily behind lower bounds: the same ranking as
 // evaluating every item, ties and non-finite values included, with fewer evaluations where
 // the bounds are tight.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -79,4 +80,43 @@ TEST(LowestValues, RandomBoundsRankAlikeAndSpareEvaluations) {
     items += static_cast<int>(n);
   }
   EXPECT_LT(evaluated, items * 3 / 4);
+}
+
+TEST(LowestFirst, GivesEveryFiniteItemInOrderEvaluatingOnlyWhatTheFirstNeeds) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0, 1);
+  int for_first = 0, items = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = 1 + round % 17;
+    items += static_cast<int>(n);
+    std::vector<double> values(n), low(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      values[i] = round % 5 == 0 && i % 4 == 1 ? NAN : std::floor(12 * u(rng));
+      low[i] = round % 6 == 0 ? -INFINITY : (std::isfinite(values[i]) ? values[i] : 12) * u(rng);
+    }
+    std::vector<char> seen(n, 0);
+    auto value = [&](std::size_t i) {
+      EXPECT_FALSE(seen[i]) << "item " << i << " evaluated twice";
+      seen[i] = 1;
+      return values[i];
+    };
+    ka::LowestFirst first(low, value);
+    const auto x = first.next();
+    const auto want = all_ranked(values);
+    ASSERT_EQ(x.has_value(), !want.empty()) << "round " << round;
+    if (!x) continue;
+    EXPECT_EQ(*x, want.front()) << "round " << round;
+    for_first += static_cast<int>(std::count(seen.begin(), seen.end(), 1));
+    // Every item left unevaluated has a bound above the first value: none could come first.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!seen[i]) {
+        EXPECT_GT(low[i], x->first) << "round " << round << " item " << i;
+      }
+    }
+    std::vector<std::pair<double, std::size_t>> all{*x};
+    while (const auto y = first.next()) all.push_back(*y);
+    EXPECT_EQ(all, want) << "round " << round;
+  }
+  // The first alone is found with a part of the evaluations the full ranking takes.
+  EXPECT_LT(for_first, items / 2);
 }
