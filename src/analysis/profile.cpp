@@ -457,6 +457,15 @@ Eigen::VectorXd through(const Step& a, const Step& b, const Step& c, double v) {
   return la * a.phi + lb * b.phi + lc * c.phi;
 }
 
+// The same on the parabola through the optimum o along the path's tangent there (d phi/d v)
+// and through one solved point p: off by the cube of the distance from o where the tangent,
+// or the line through o and p, is off by its square.
+Eigen::VectorXd along_parabola(const Step& o, const Eigen::VectorXd& tangent, const Step& p, double v) {
+  const double dp = p.v - o.v, d = v - o.v;
+  if (dp == 0) return o.phi + tangent * d;
+  return o.phi + tangent * d + (p.phi - o.phi - tangent * dp) * (d * d / (dp * dp));
+}
+
 // The start at v from the points solved so far: through the three nearest to v.
 Eigen::VectorXd nearest_start(const std::vector<Step>& solved, double v) {
   if (solved.size() < 3) return between(solved.front(), solved.back(), v);
@@ -746,6 +755,7 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
     std::vector<Step> steps{{v_hat, s.rss, w.start()}};
     const bool tangent = v_along != v_hat && std::isfinite(v_along);
     if (tangent) steps.insert(steps.begin(), Step{v_along, s.rss, w.reduce(along), NAN, true});
+    const Eigen::VectorXd dphi = tangent ? Eigen::VectorXd((steps[0].phi - steps[1].phi) / (v_along - v_hat)) : Eigen::VectorXd();
     std::size_t next = 0, met = 0;
     double last = 0;
     // Distances to solve before the plan's next: a bracket round Newton's estimate of the
@@ -763,12 +773,15 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
       if (dv <= last) continue;
       dv = std::min(dv, room);
       const double v = v_hat + side * dv;
-      // On the quadratic through the last three points while v is no farther beyond them
+      // Along the tangent's parabola through the first point solved on this side; beyond,
+      // on the quadratic through the last three points while v is no farther beyond them
       // than they span, else on the line through the last two.
       const std::size_t ns = steps.size();
       const bool near = ns >= 3 && std::fabs(v - steps[ns - 1].v) <= std::fabs(steps[ns - 1].v - steps[ns - 3].v);
-      const Eigen::VectorXd from = near ? through(steps[ns - 3], steps[ns - 2], steps[ns - 1], v)
-                                        : between(steps[ns >= 2 ? ns - 2 : 0], steps.back(), v);
+      const bool parabola = tangent && ns == 3 && std::isfinite(steps[2].g);
+      const Eigen::VectorXd from = parabola ? along_parabola(steps[1], dphi, steps[2], v)
+                                   : near ? through(steps[ns - 3], steps[ns - 2], steps[ns - 1], v)
+                                          : between(steps[ns >= 2 ? ns - 2 : 0], steps.back(), v);
       const double g = w.at(v, from);
       steps.push_back({v, g, w.phi(), w.slope()});
       const std::size_t i = steps.size() - 1;
