@@ -204,6 +204,22 @@ Growth coefficients<Brelkan>(const double* p, double s0, double x0) {
   return g;
 }
 
+// ln(1 + b m) at observation i's start from the last evaluation's root: from the anchor
+// (b m and its log1p at an earlier root, where kept) by log1p((b m - w)/(1 + w)) where
+// that is short by its series and under a quarter of the anchor's (the result is then
+// within an ulp or two, with no error carried from one evaluation to the next); else
+// taken afresh and kept as the anchor.
+double start_log(const Growth& g, const Warm& warm, std::size_t i, double m) {
+  const double bm = g.b * m;
+  if (!warm.bm) return log1p_of(bm);
+  const double w = warm.bm[i], lw = warm.log_bm[i], x = (bm - w) / (1 + w);
+  if (std::fabs(x) < SERIES_BELOW && std::fabs(x) < 0.25 * lw) return lw + log_one_plus(x);
+  const double l = log1p_of(bm);
+  warm.bm[i] = bm;
+  warm.log_bm[i] = l;
+  return l;
+}
+
 // Every observation's search from its root at the last evaluation, side by side. False
 // (nothing done) where an observation has no root to start from (its substrate used up
 // then).
@@ -219,7 +235,7 @@ bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& war
       continue;
     }
     const double m = warm.S[i];
-    roots[i] = {warm.y[i], m, log1p_of(g.b * m)};
+    roots[i] = {warm.y[i], m, start_log(g, warm, i, m)};
     open.push_back(i);
   }
   step_side_by_side(open, SIDE_BY_SIDE_STEPS, [&](std::size_t i) { return step(g, g.umax * t[i], roots[i]); });

@@ -63,6 +63,8 @@ LeastSquares::LeastSquares(const Problem& problem, const ParameterSlots& slots)
   sign_.resize(n_);
   warm_y_.resize(n_);
   warm_S_.resize(n_);
+  warm_bm_.assign(n_, NAN);
+  warm_log_bm_.assign(n_, NAN);
   warm_valid_.assign(problem.curves.size(), 0);
 }
 
@@ -109,7 +111,7 @@ bool LeastSquares::operator()(const double* theta, double* e, double* jacobian) 
     const Curve& c = problem_.curves[k];
     const int b = begin_[k], m = begin_[k + 1] - b;
     curve_parameters(slots_, theta, k, p);
-    Warm warm{warm_y_.data() + b, warm_S_.data() + b, warm_valid_[k] != 0};
+    Warm warm{warm_y_.data() + b, warm_S_.data() + b, warm_valid_[k] != 0, warm_bm_.data() + b, warm_log_bm_.data() + b};
     evaluate_curve(*model_, p, c.s0, c.second, c.t, c.c, S_.data() + b, jacobian ? dS_.data() + b * MAX_NP : nullptr,
                    &warm);
     warm_valid_[k] = warm.valid;

@@ -218,18 +218,25 @@ TEST(RateLaws, GrowthRootsFromTheLastEvaluationAreTheColdRoots) {
                         {"varso", {1e-3, 2, 5}, {30, 0.5, 0.1}},
                         {"brelkan", {0.3, 0.5, 0.3}, {0.30001, 0.50001, 0.300001}},
                         {"brelkan", {0.3, 0.5, 0.3}, {30, 0.01, 0.02}}};
-  for (const Move& m : moves) {
-    const ka::ModelInfo& model = *ka::find_model(m.model);
-    std::vector<double> y(t.size()), Sw(t.size()), S(t.size()), cold(t.size()), dS(t.size() * ka::MAX_NP);
-    ka::Warm warm{y.data(), Sw.data(), false};
-    ka::evaluate_curve(model, m.from.data(), s0, x0, t, {}, S.data(), nullptr, &warm);
-    ASSERT_TRUE(warm.valid);
-    ka::evaluate_curve(model, m.to.data(), s0, x0, t, {}, S.data(), dS.data(), &warm);
-    ka::evaluate_curve(model, m.to.data(), s0, x0, t, {}, cold.data(), nullptr);
-    for (std::size_t i = 0; i < t.size(); ++i)
-      EXPECT_NEAR(S[i], cold[i], 1e-13 * s0) << m.model << " t " << t[i] << " to " << m.to[0];
-    EXPECT_EQ(S[0], s0);
-  }
+  for (const bool anchors : {false, true})
+    for (const Move& m : moves) {
+      const ka::ModelInfo& model = *ka::find_model(m.model);
+      std::vector<double> y(t.size()), Sw(t.size()), S(t.size()), cold(t.size()), dS(t.size() * ka::MAX_NP);
+      std::vector<double> bm(t.size(), NAN), log_bm(t.size(), NAN);
+      ka::Warm warm{y.data(), Sw.data(), false};
+      if (anchors) {
+        warm.bm = bm.data();
+        warm.log_bm = log_bm.data();
+      }
+      ka::evaluate_curve(model, m.from.data(), s0, x0, t, {}, S.data(), nullptr, &warm);
+      ASSERT_TRUE(warm.valid);
+      ka::evaluate_curve(model, m.to.data(), s0, x0, t, {}, S.data(), dS.data(), &warm);
+      ka::evaluate_curve(model, m.to.data(), s0, x0, t, {}, cold.data(), nullptr);
+      for (std::size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(S[i], cold[i], 1e-13 * s0)
+            << m.model << " t " << t[i] << " to " << m.to[0] << " anchors " << anchors;
+      EXPECT_EQ(S[0], s0);
+    }
 }
 
 TEST(RateLaws, GrowthRootsStayExactAlongLongWalksOfWarmEvaluations) {
@@ -238,42 +245,49 @@ TEST(RateLaws, GrowthRootsStayExactAlongLongWalksOfWarmEvaluations) {
   // the valley where YLD and Umax fall together (there ln(XB/X0) is of the order of the
   // yield, and an error carried over from a larger yield is a large part of it). A seeded
   // walk of small moves, long slides down and up the valley and jumps between its floor
-  // and the ordinary law, each evaluation held against the cold root in long double.
+  // and the ordinary law, each evaluation held against the cold root in long double;
+  // each walk with ln(XB/X0) taken afresh at every start and from the anchors kept.
   const double s0 = 100, x0 = 10;
   std::vector<double> t;
   for (int i = 1; i <= 24; ++i) t.push_back(0.07 * i);
-  for (const char* name : {"varso", "brelkan"}) {
-    const ka::ModelInfo& model = *ka::find_model(name);
-    const bool varso = model.id == ka::LawId::varso;
-    std::mt19937_64 rng(20261225);
-    std::normal_distribution<double> normal;
-    std::uniform_real_distribution<double> uniform;
-    const double rate_per_yield = std::log(6.8);
-    std::vector<double> q{std::log(varso ? 20.0 : 0.3), std::log(0.06), std::log(0.4)};
-    std::vector<double> y(t.size()), Sw(t.size()), S(t.size());
-    ka::Warm warm{y.data(), Sw.data(), false};
-    double worst = 0;
-    for (int k = 0; k < 1500; ++k) {
-      const double u = uniform(rng);
-      if (u < 0.05) {  // a jump between the ordinary law and the valley's floor
-        q[1] = q[1] > std::log(1e-6) ? std::log(1e-13) + normal(rng) : std::log(0.06) + 0.3 * normal(rng);
-        q[2] = q[1] + rate_per_yield + 0.05 * normal(rng);
-      } else if (u < 0.25) {  // a slide along the valley, the yield by up to a factor 3
-        q[1] = std::clamp(q[1] + 1.1 * normal(rng), std::log(1e-15), std::log(1.0));
-        q[2] = q[1] + rate_per_yield + 0.01 * normal(rng);
-      } else {
-        const double scale = u < 0.6 ? 1e-2 : 1e-5;
-        for (double& v : q) v += scale * normal(rng);
+  for (const bool anchors : {false, true})
+    for (const char* name : {"varso", "brelkan"}) {
+      const ka::ModelInfo& model = *ka::find_model(name);
+      const bool varso = model.id == ka::LawId::varso;
+      std::mt19937_64 rng(20261225);
+      std::normal_distribution<double> normal;
+      std::uniform_real_distribution<double> uniform;
+      const double rate_per_yield = std::log(6.8);
+      std::vector<double> q{std::log(varso ? 20.0 : 0.3), std::log(0.06), std::log(0.4)};
+      std::vector<double> y(t.size()), Sw(t.size()), S(t.size()), bm(t.size(), NAN), log_bm(t.size(), NAN);
+      ka::Warm warm{y.data(), Sw.data(), false};
+      if (anchors) {
+        warm.bm = bm.data();
+        warm.log_bm = log_bm.data();
       }
-      q[0] = std::clamp(q[0], std::log(0.05), std::log(200.0));
-      const std::vector<double> p{std::exp(q[0]), std::exp(q[1]), std::exp(q[2])};
-      ka::evaluate_curve(model, p.data(), s0, x0, t, {}, S.data(), nullptr, &warm);
-      for (std::size_t i = 0; i < t.size(); ++i) {
-        const double err = std::fabs(S[i] - static_cast<double>(growth_root(varso, p, s0, x0, t[i])));
-        worst = std::max(worst, err);
-        ASSERT_LT(err, 1e-13 * s0) << name << " evaluation " << k << " YLD " << p[1] << " t " << t[i];
+      double worst = 0;
+      for (int k = 0; k < 1500; ++k) {
+        const double u = uniform(rng);
+        if (u < 0.05) {  // a jump between the ordinary law and the valley's floor
+          q[1] = q[1] > std::log(1e-6) ? std::log(1e-13) + normal(rng) : std::log(0.06) + 0.3 * normal(rng);
+          q[2] = q[1] + rate_per_yield + 0.05 * normal(rng);
+        } else if (u < 0.25) {  // a slide along the valley, the yield by up to a factor 3
+          q[1] = std::clamp(q[1] + 1.1 * normal(rng), std::log(1e-15), std::log(1.0));
+          q[2] = q[1] + rate_per_yield + 0.01 * normal(rng);
+        } else {
+          const double scale = u < 0.6 ? 1e-2 : 1e-5;
+          for (double& v : q) v += scale * normal(rng);
+        }
+        q[0] = std::clamp(q[0], std::log(0.05), std::log(200.0));
+        const std::vector<double> p{std::exp(q[0]), std::exp(q[1]), std::exp(q[2])};
+        ka::evaluate_curve(model, p.data(), s0, x0, t, {}, S.data(), nullptr, &warm);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+          const double err = std::fabs(S[i] - static_cast<double>(growth_root(varso, p, s0, x0, t[i])));
+          worst = std::max(worst, err);
+          ASSERT_LT(err, 1e-13 * s0) << name << " evaluation " << k << " YLD " << p[1] << " t " << t[i] << " anchors "
+                                     << anchors;
+        }
       }
+      EXPECT_GT(worst, 0) << name;  // the walk compared something
     }
-    EXPECT_GT(worst, 0) << name;  // the walk compared something
-  }
 }

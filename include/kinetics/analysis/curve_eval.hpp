@@ -20,6 +20,11 @@ struct Warm {
   double* y = nullptr;
   double* S = nullptr;
   bool valid = false;
+  // Where given, the growth laws' anchors of ln(XB/X0) = ln(1 + b m): b m at a root of an
+  // earlier evaluation and its log1p, from which a nearby b m's is had by a short series
+  // (NaN: none yet).
+  double* bm = nullptr;
+  double* log_bm = nullptr;
 };
 
 // Searches of several observations side by side, up to `passes` steps each: a step of each

@@ -75,9 +75,9 @@ class LeastSquares {
   int n_ = 0;
   std::vector<int> begin_;
   mutable std::vector<double> S_, dS_, sign_;
-  // The roots of the last evaluation per observation, and per curve whether they are set:
-  // the starts of the next evaluation's searches.
-  mutable std::vector<double> warm_y_, warm_S_;
+  // The roots of the last evaluation per observation (with the growth laws' anchors, see
+  // Warm), and per curve whether they are set: the starts of the next evaluation's searches.
+  mutable std::vector<double> warm_y_, warm_S_, warm_bm_, warm_log_bm_;
   mutable std::vector<char> warm_valid_;
   std::vector<double> weights_;       // the held weights; empty: none held
   std::vector<double> root_weights_;  // and their square roots
