@@ -158,8 +158,10 @@ bool usable(const Optimum& opt, const ParameterSlots& L) {
 
 // The starts screened and raced on the problem's long curves binned (coarse), where it
 // has any, the leader solved to the end on the whole curves from its optimum there: the
-// same optimum for a small part of the evaluations of the whole curves.
-Optimum best_of(const LeastSquares& f, const LeastSquares* coarse, const std::vector<Eigen::VectorXd>& starts) {
+// same optimum for a small part of the evaluations of the whole curves. Else screened
+// with the bound, where there is one.
+Optimum best_of(const LeastSquares& f, const LeastSquares* coarse, const LeastSquares* bound,
+                const std::vector<Eigen::VectorXd>& starts) {
   if (coarse) {
     const Optimum near = best_fit(*coarse, starts, REFINED_STARTS);
     if (usable(near, f.slots())) {
@@ -167,14 +169,15 @@ Optimum best_of(const LeastSquares& f, const LeastSquares* coarse, const std::ve
       if (usable(opt, f.slots())) return opt;
     }
   }
-  return best_fit(f, starts, REFINED_STARTS);
+  return best_fit(f, starts, REFINED_STARTS, bound);
 }
 
 // The optimum from the given start, the programs' result and the data's own starts,
 // whichever is best; the programs' result is kept in r. None where no start can be
 // evaluated.
 std::optional<Optimum> optimum(const Problem& problem, const Options& options, const ParameterSlots& L, const LeastSquares& f,
-                               const LeastSquares* coarse, std::vector<Eigen::VectorXd>& starts, Result& r) {
+                               const LeastSquares* coarse, const LeastSquares* bound, std::vector<Eigen::VectorXd>& starts,
+                               Result& r) {
   std::vector<std::vector<double>> given;
   if (!options.start.empty()) given.push_back(options.start);
   if (options.programs_result) {
@@ -182,7 +185,7 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
   starts = problem_starts(problem, L, given);
-  Optimum opt = best_of(f, coarse, starts);
+  Optimum opt = best_of(f, coarse, bound, starts);
   if (problem.weighting == Weighting::bisquare) {
     opt = bisquare_optimum(problem, L, f, starts, opt);
     // The intervals are those of the weights held at the optimum: another objective.
@@ -480,8 +483,12 @@ Result analyse(const Problem& problem, const Options& options) {
     coarse_slots.emplace(make_slots(coarse->problem));
     fc.emplace(coarse->problem, *coarse_slots, coarse->weights);
   }
+  // Where they are not: a part of the observations that bounds the objective from below
+  // (none for a bisquare fit, reweighted at every evaluation).
+  std::unique_ptr<ThinnedObjective> thin = fc ? nullptr : thinned_objective(problem, {});
   std::vector<Eigen::VectorXd> starts;
-  const std::optional<Optimum> opt = optimum(problem, options, L, f, fc ? &*fc : nullptr, starts, r);
+  const std::optional<Optimum> opt =
+      optimum(problem, options, L, f, fc ? &*fc : nullptr, thin ? &thin->objective() : nullptr, starts, r);
   if (!opt) {
     r.message = "the objective could not be evaluated at any start";
     return r;
@@ -495,8 +502,8 @@ Result analyse(const Problem& problem, const Options& options) {
     held.emplace(problem, L, weights);
   }
   const LeastSquares& g = held ? *held : f;
-  // Where they are not: a part of the observations that bounds the objective from below.
-  const std::unique_ptr<ThinnedObjective> thin = options.profiles && !fc ? thinned_objective(problem, weights) : nullptr;
+  // A bisquare fit's, on the weights held.
+  if (held && options.profiles && !fc) thin = thinned_objective(problem, weights);
   // The restarts are screened on the stand-in too; a bisquare fit has none.
   const Neighbourhood nb = neighbourhood(problem, options, L, g, fc ? &*fc : nullptr, thin ? &thin->objective() : nullptr, *opt, starts, r);
   const std::vector<int> slot_of = parameter_results(problem, L, g, *opt, nb, r);

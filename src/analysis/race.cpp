@@ -1,5 +1,7 @@
 #include "kinetics/analysis/race.hpp"
 
+#include "kinetics/analysis/lowest.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -9,6 +11,9 @@ namespace kin::analysis {
 
 namespace {
 
+// The relative rounding allowed a bound on a start's objective (as for the profiles'
+// restarts).
+inline constexpr double BOUND_ROUNDING = 1e-9;
 // Steps each raced start takes before the leader alone goes on.
 inline constexpr int RACE_STEPS = 4;
 // The solve finished from an optimum of the problem's stand-in: its damping starts low.
@@ -46,7 +51,8 @@ struct Field {
   Contender& operator[](std::size_t i) { return contenders[i]; }
 };
 
-// The starts in order of their objective, lowest first.
+// The starts in order of their objective, lowest first (equal ones, and those that cannot
+// be evaluated, in the order given).
 std::vector<std::size_t> by_objective(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts) {
   std::vector<double> value(starts.size());
   for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -56,6 +62,25 @@ std::vector<std::size_t> by_objective(const LeastSquares& f, const std::vector<E
   std::vector<std::size_t> order(starts.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return value[a] < value[b]; });
+  return order;
+}
+
+// The `tries` starts of lowest objective, in by_objective's order, evaluated whole in the
+// order of the bound's objective (a little lowered for the rounding of its root searches)
+// and the rest left out once their bound passes the tries-th lowest found. Where fewer can
+// be evaluated, the others follow in the order given, as in by_objective.
+std::vector<std::size_t> lowest_by_bound(const LeastSquares& f, const LeastSquares& bound,
+                                         const std::vector<Eigen::VectorXd>& starts, std::size_t tries) {
+  std::vector<double> low(starts.size(), -INFINITY);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const double b = bound.value(starts[i].data());
+    if (std::isfinite(b)) low[i] = b * (1 - BOUND_ROUNDING);
+  }
+  std::vector<std::size_t> order;
+  for (const auto& [value, i] : lowest_values(low, tries, [&](std::size_t i) { return f.value(starts[i].data()); }))
+    if (order.size() < tries) order.push_back(i);
+  for (std::size_t i = 0; i < starts.size() && order.size() < tries; ++i)
+    if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
   return order;
 }
 
@@ -70,11 +95,11 @@ Termination termination_of(StopReason stop) {
   }
 }
 
-Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine) {
+Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine, const LeastSquares* bound) {
   Optimum best;
   if (starts.empty()) return best;
-  const std::vector<std::size_t> order = by_objective(f, starts);
   const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
+  const std::vector<std::size_t> order = bound ? lowest_by_bound(f, *bound, starts, tries) : by_objective(f, starts);
   Field field(tries);
   // Alone, the first start is solved to the end; in a race it takes its steps first.
   Contender& first = field[0];

@@ -1,6 +1,6 @@
 #pragma once
-// The least-squares optimum from several starts: each start's objective is evaluated, the
-// most promising few race a few steps each, and the leader goes on to the end.
+// The least-squares optimum from several starts: each start's objective is evaluated (or
+// bounded), the most promising few race a few steps each, and the leader goes on to the end.
 
 #include <Eigen/Core>
 #include <vector>
@@ -25,8 +25,11 @@ struct Optimum {
 // be evaluated is where the solver converged.
 Termination termination_of(StopReason stop);
 
-// Races the `refine` starts of lowest objective and keeps the leader's optimum.
-Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine);
+// Races the `refine` starts of lowest objective and keeps the leader's optimum. With a
+// bound (an objective never above f's, cheaper: thinned.hpp), a start it already puts
+// above the `refine` lowest found is not evaluated whole.
+Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine,
+                 const LeastSquares* bound = nullptr);
 
 // The optimum of f from best_fit's on a stand-in of f's problem (coarse.hpp): solved on f
 // from there to the end. The summary is this last solve's; the stand-in's steps are
