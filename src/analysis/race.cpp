@@ -16,14 +16,17 @@ namespace {
 inline constexpr double BOUND_ROUNDING = 1e-9;
 // Steps each raced start takes before the leader alone goes on.
 inline constexpr int RACE_STEPS = 4;
+// The optimum's solves end once no step can lower the sum of squares beyond its rounding,
+// without trying that step.
+inline constexpr MinimiserOptions OPTIMUM_SOLVE{.stop_at_rounding = true};
 // The solve finished from an optimum of the problem's stand-in: its damping starts low.
-inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = NEAR_OPTIMUM_DAMPING};
+inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = NEAR_OPTIMUM_DAMPING, .stop_at_rounding = true};
 
 // One raced start: where its solver stands, and the solver, kept so that the leader goes
 // on where it stopped.
 struct Contender {
   Eigen::VectorXd x;
-  Minimiser<LeastSquares> solver;
+  Minimiser<LeastSquares> solver{OPTIMUM_SOLVE};
 
   const MinimiserSummary& summary() const { return solver.summary(); }
   bool can_go_on() const { return analysis::can_go_on(summary().stop); }

@@ -239,3 +239,38 @@ TEST(Minimiser, AFunctionWithoutParametersIsDoneAtItsStart) {
   EXPECT_EQ(s.final_cost, 5);
   EXPECT_EQ(s.iterations, 0);
 }
+
+TEST(Minimiser, StoppingAtTheCostsRoundingKeepsTheMinimumForFewerEvaluations) {
+  // Exponential decays with residuals that stay: the last steps converge only linearly,
+  // and the ones whose promised decrease is within the rounding are left untried.
+  struct Case {
+    const char* what;
+    double noise;  // of the data, relative to the decay's start
+  };
+  for (const Case& c : {Case{"noisy", 0.05}, Case{"nearly exact", 1e-9}, Case{"very noisy", 0.4}}) {
+    const int n = 30;
+    Eigen::VectorXd t(n), y(n);
+    for (int i = 0; i < n; ++i) {
+      t[i] = 0.2 * i;
+      y[i] = 5 * std::exp(-0.7 * t[i]) * (1 + c.noise * std::sin(5.3 * i));
+    }
+    const Function f{n, 2, [&](const double* x, double* r, double* J) {
+                       for (int i = 0; i < n; ++i) {
+                         const double e = std::exp(x[0] - std::exp(x[1]) * t[i]);
+                         r[i] = e - y[i];
+                         J[i] = e;
+                         J[n + i] = -e * std::exp(x[1]) * t[i];
+                       }
+                       return true;
+                     }};
+    Eigen::VectorXd plain = Eigen::Vector2d(0, 0), settled = plain;
+    ka::Minimiser<Function> a, b({.stop_at_rounding = true});
+    const ka::MinimiserSummary sa = a.run(f, plain), sb = b.run(f, settled);
+    EXPECT_TRUE(converged(sb.stop)) << c.what << ": " << ka::to_string(sb.stop);
+    EXPECT_LE(sb.evaluations, sa.evaluations) << c.what;
+    // The same minimum: the cost to its rounding, the point as far as a cost flat within
+    // that rounding can place it.
+    EXPECT_NEAR(sb.final_cost, sa.final_cost, 1e-13 * sa.final_cost + 1e-300) << c.what;
+    EXPECT_LT((settled - plain).cwiseAbs().maxCoeff(), 1e-6) << c.what;
+  }
+}

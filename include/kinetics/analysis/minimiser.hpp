@@ -47,6 +47,10 @@ struct MinimiserOptions {
   double step_tolerance = 1e-10;     // on the largest change of a parameter in one step
   double decrease_tolerance = 1e-15;  // on the cost's decrease in one step, relative to the cost
   double initial_damping = 1e-3;     // relative to the diagonal of the normal equations
+  // Stop before evaluating a step whose predicted decrease is within the cost's rounding:
+  // whether it would be accepted is decided by rounding alone, and the point is at the
+  // minimum to every digit the cost has. Without it such a step is tried first.
+  bool stop_at_rounding = false;
 };
 
 struct MinimiserSummary {
@@ -153,6 +157,11 @@ class Minimiser {
     h_ = ldlt_.solve(-g_);
   }
 
+  // The decrease the local model promises for the step h.
+  double predicted_decrease() const { return mu_ * h_.dot(d_.cwiseProduct(h_)) - h_.dot(g_); }
+  // The rounding of a sum of squares of this many terms.
+  double rounding(double cost) const { return ROUNDING * static_cast<double>(r_.size()) * cost; }
+
   // One trial step: accepted where it lowers the cost, else the damping raised. Returns
   // why the solve stops, or running.
   StopReason try_step(const F& f, Eigen::VectorXd& x) {
@@ -160,12 +169,13 @@ class Minimiser {
     if (!h_.allFinite()) return StopReason::linear_solve_failed;
     if (h_.cwiseAbs().maxCoeff() < options_.step_tolerance) return StopReason::small_step;
     const double cost = summary_.final_cost;
+    if (options_.stop_at_rounding && predicted_decrease() <= rounding(cost)) return StopReason::no_decrease_possible;
     xn_ = x + h_;
     ++summary_.iterations;
     ++summary_.evaluations;
     const bool ok = f(xn_.data(), rn_.data(), Jn_.data()) && Jn_.allFinite();
     const double costn = ok ? rn_.squaredNorm() : INFINITY;
-    const double predicted = mu_ * h_.dot(d_.cwiseProduct(h_)) - h_.dot(g_);
+    const double predicted = predicted_decrease();
     const double rho = std::isfinite(costn) && predicted > 0 ? (cost - costn) / predicted : -1;
     if (rho > 0) {
       const double drop = cost - costn;
@@ -182,7 +192,7 @@ class Minimiser {
       return StopReason::running;
     }
     // The step cannot lower the sum by more than its rounding: no step can.
-    if (predicted <= ROUNDING * static_cast<double>(r_.size()) * cost) return StopReason::no_decrease_possible;
+    if (predicted <= rounding(cost)) return StopReason::no_decrease_possible;
     mu_ *= nu_;
     nu_ *= 2;
     if (!(mu_ < 1e300)) return StopReason::damping_overflow;
