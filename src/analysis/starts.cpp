@@ -1,6 +1,8 @@
 #include "kinetics/analysis/starts.hpp"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 #include "kinetics/laws/enzyme.hpp"
@@ -61,6 +63,42 @@ void growth_starts(bool varso, const CurveShape& s, double second, double K, std
   }
 }
 
+// The saturation constant and rate of the integrated two-parameter law read as a line
+// through the origin, S0 - S = Umax t - K ln(S0/S), fitted to the measured points by
+// least squares: near the optimum wherever the curve fixes both, so that the race
+// from there is short. Each point weighted by the inverse square of dG/dS = 1 + K/S,
+// K from the unweighted line, so that noise on the last, small concentrations does
+// not swamp it. None where the line does not give two positive numbers.
+std::optional<std::array<double, 2>> integrated_line(const Curve& curve) {
+  const double S0 = curve.s0;
+  // ln(S0/S) of each usable point (t > 0, S > 0), taken once for both passes.
+  thread_local std::vector<double> z;
+  z.assign(curve.t.size(), NAN);
+  for (std::size_t i = 0; i < curve.t.size(); ++i)
+    if (curve.t[i] > 0 && curve.c[i] > 0) z[i] = std::log(S0 / curve.c[i]);
+  std::array<double, 2> kv{0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    double tt = 0, tz = 0, zz = 0, ty = 0, zy = 0;
+    for (std::size_t i = 0; i < curve.t.size(); ++i) {
+      if (std::isnan(z[i])) continue;
+      const double t = curve.t[i], y = S0 - curve.c[i];
+      const double g = pass == 0 ? 1.0 : 1 + kv[0] / curve.c[i], w = 1 / (g * g);
+      tt += w * t * t;
+      tz += w * t * z[i];
+      zz += w * z[i] * z[i];
+      ty += w * t * y;
+      zy += w * z[i] * y;
+    }
+    // y = U t - K z: the normal equations [tt -tz; tz -zz] (U, K) = (ty, zy).
+    const double det = tz * tz - tt * zz;
+    if (!(det != 0) || !std::isfinite(det)) return std::nullopt;
+    const double U = (tz * zy - zz * ty) / det, K = (tt * zy - tz * ty) / det;
+    if (!(K > 0) || !(U > 0) || !std::isfinite(K) || !std::isfinite(U)) return std::nullopt;
+    kv = {K, U};
+  }
+  return kv;
+}
+
 }  // namespace
 
 void varso_starts(const CurveShape& s, double second, double K, std::vector<std::vector<double>>& out) {
@@ -102,6 +140,13 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   // Without a usable initial rate, the rate that uses S0 up over the whole curve.
   if (!(s.v0 > 0)) s.v0 = s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
   for (double K : constants) model.starts(s, curve.second, K, out);
+  // Last, so that the programs' guess (the first start) stays what it was.
+  if (model.id != LawId::varso && model.id != LawId::brelkan)
+    if (const auto line = integrated_line(curve)) {
+      CurveShape at_line = s;
+      at_line.v0 = (*line)[1] * s.s0 / ((*line)[0] + s.s0);
+      model.starts(at_line, curve.second, (*line)[0], out);
+    }
   // The growth laws read more starts off their integrated law (yield_starts.hpp).
   if (model.id == LawId::varso || model.id == LawId::brelkan)
     for (std::vector<double>& p : yield_line_starts(curve, model.id == LawId::brelkan)) out.push_back(std::move(p));

@@ -258,6 +258,17 @@ std::vector<Case> cases() {
                    ka::Weighting::none, {30, 5}});
     out.push_back({"solkar low conversion" + s, "solkar", {noisy("solkar", {2000, 100}, 100, 0, 25, 2, 0.05, seed)}, {},
                    ka::Weighting::none, {2000, 100}, false});
+    // Where the integrated law read as a line misleads: near zero order (KS running off to
+    // 0), first order (KS and Umax running off together), and an inhibition constant far
+    // above the inhibitor's concentration (KU running off).
+    out.push_back({"solkar near zero order" + s, "solkar", {noisy("solkar", {0.5, 5}, 100, 0, 25, 19, 0.5, seed)}, {},
+                   ka::Weighting::none, {0.5, 5}, false});
+    out.push_back({"solkar first order" + s, "solkar", {noisy("solkar", {5000, 200}, 100, 0, 25, 120, 0.3, seed)}, {},
+                   ka::Weighting::none, {5000, 200}, false});
+    out.push_back({"querval inhibition constant far off" + s, "querval",
+                   {noisy("querval", {1e4, 30, 5}, 100, 10, 25, 40, 0.5, seed, "CI=10"),
+                    noisy("querval", {1e4, 30, 5}, 100, 0, 25, 40, 0.5, seed + 100, "CI=0")},
+                   {}, ka::Weighting::none, {1e4, 30, 5}, false});
     std::vector<ka::Curve> wells;
     for (double s0 : {85.0, 130.0, 161.0})
       wells.push_back(noisy("solkar", {150, 20}, s0, 0, 30, 1.0, 0.1, seed * 10 + static_cast<unsigned>(s0),
