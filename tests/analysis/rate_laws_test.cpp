@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -290,4 +291,75 @@ TEST(RateLaws, GrowthRootsStayExactAlongLongWalksOfWarmEvaluations) {
       }
       EXPECT_GT(worst, 0) << name;  // the walk compared something
     }
+}
+
+namespace {
+
+// SOLKAR's S(t) by bisection in long double on v = ln S, this test's own:
+// KS (ln S0 - v) + S0 - e^v = Umax t, the left side falling in v.
+long double solkar_root(long double ks, long double umax, long double s0, long double t) {
+  auto f = [&](long double v) { return ks * (std::log(s0) - v) + s0 - std::exp(v) - umax * t; };
+  long double lo = std::log(s0) - 1, hi = std::log(s0);
+  while (f(lo) < 0) lo = 2 * lo - hi;
+  for (int i = 0; i < 400 && hi - lo > 0; ++i) {
+    const long double mid = 0.5L * (lo + hi);
+    if (mid == lo || mid == hi) break;
+    (f(mid) < 0 ? hi : lo) = mid;
+  }
+  return std::exp(0.5L * (lo + hi));
+}
+
+}  // namespace
+
+TEST(RateLaws, SolkarRootsAgreeWithALongDoubleRootToRounding) {
+  // Cold and from the roots of nearby and of far parameters, at the hard ends of the law:
+  // S near S0 (the first instants), S near 0 (long after most is used), KS run off to
+  // either side (zero order, KS 1E-12; first order, KS 1E+12 with Umax/KS 0.1 per hour),
+  // t = 0 and very long t. Each S within a few units of rounding of the long-double root,
+  // the units being those the data of the law carry: S0, KS ln S0 and Umax t enter S's
+  // equation, and their rounding moves ln S by eps times their size over KS + S.
+  struct Case {
+    double ks, umax;
+    std::vector<double> t;
+  };
+  const Case cases[] = {
+      {30, 5, {0, 1e-12, 1e-6, 0.5, 3, 14.158883083359672, 40, 90, 200, 1e4}},
+      {1e-12, 5, {0, 1e-9, 1, 10, 19.9, 19.99999, 25, 1e4}},
+      {1e12, 1e11, {0, 1e-9, 1, 10, 100, 1000, 7000}},
+      {0.01, 50, {0, 1e-7, 0.5, 1.9, 1.999, 2.01, 3}},
+      {5000, 40, {0, 0.01, 1, 100, 1000}},
+  };
+  const double s0 = 100, eps = std::numeric_limits<double>::epsilon();
+  const ka::ModelInfo& solkar = ka::law(ka::LawId::solkar);
+  for (const Case& k : cases) {
+    const std::vector<double> p{k.ks, k.umax};
+    const std::vector<std::vector<double>> before{{},                                   // cold
+                                                  {k.ks * (1 + 3e-6), k.umax * (1 - 2e-6)},  // a last step
+                                                  {k.ks * (1 + 4e-3), k.umax * (1 + 1e-3)},
+                                                  {k.ks * 1.3, k.umax * 0.7}};       // another start
+    for (const std::vector<double>& from : before) {
+      const std::size_t n = k.t.size();
+      std::vector<double> y(n), Sw(n), S(n), dS(n * ka::MAX_NP);
+      ka::Warm warm{y.data(), Sw.data(), false};
+      if (!from.empty()) ka::evaluate_curve(solkar, from.data(), s0, 0, k.t, {}, S.data(), nullptr, &warm);
+      ka::evaluate_curve(solkar, p.data(), s0, 0, k.t, {}, S.data(), dS.data(), &warm);
+      for (std::size_t i = 0; i < n; ++i) {
+        const long double ref = solkar_root(k.ks, k.umax, s0, k.t[i]);
+        const std::string where = "KS " + std::to_string(k.ks) + " t " + std::to_string(k.t[i]) +
+                                  (from.empty() ? " cold" : " from KS " + std::to_string(from[0]));
+        const double r = static_cast<double>(ref);
+        const double carried = (k.ks * std::fabs(std::log(s0)) + s0 + k.umax * k.t[i] +
+                                k.ks * std::fabs(std::log(std::max(r, 1e-300)))) / (k.ks + r);
+        EXPECT_NEAR(S[i], r, 4 * eps * r * (1 + carried)) << where;
+        // The slopes in ln KS and ln Umax against central differences of the long-double root.
+        for (int j = 0; j < 2; ++j) {
+          const long double h = 1e-7L, up = std::exp(h), down = std::exp(-h);
+          const long double fd =
+              j == 0 ? (solkar_root(k.ks * up, k.umax, s0, k.t[i]) - solkar_root(k.ks * down, k.umax, s0, k.t[i])) / (2 * h)
+                     : (solkar_root(k.ks, k.umax * up, s0, k.t[i]) - solkar_root(k.ks, k.umax * down, s0, k.t[i])) / (2 * h);
+          EXPECT_NEAR(dS[i * ka::MAX_NP + j] * p[j], static_cast<double>(fd), 1e-8 * s0) << where << " p" << j;
+        }
+      }
+    }
+  }
 }

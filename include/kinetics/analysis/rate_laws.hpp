@@ -197,12 +197,47 @@ struct Law<Solkar> {
   double rhs(double t) const { return ks * log_s0 + s0 - umax * t; }
   // One step of root()'s search from (y, S); true when it has ended there.
   bool step(double rhs, double& y, double& S) const {
-    const double G = rhs - ks * y - S, G1 = -ks - S;  // G'' = -S
-    // Halley's step -2 G G1 / (2 G1^2 - G G'') where its correction of the Newton step
-    // -G/G1 is moderate (the denominator between 1 and 4 times G1^2); far from the root
-    // the plain Newton step, which on this concave G lands right of the root and descends.
-    const double g2 = G1 * G1, den = 2 * g2 + G * S;
-    double ynew = y - (den > g2 && den < 4 * g2 ? 2 * G * G1 / den : G / G1);
+    const double G = rhs - ks * y - S, a = ks + S;
+    // Next to the root, the whole way there at once: with u = G/(KS + S) (the Newton step)
+    // and sigma = S/(KS + S), the step d solves d + sigma (e^d - 1 - d) = u, whose inverse
+    // series is d to rounding: to u^3 for |u| < 1E-5 (the first term left out below u^4/4,
+    // 3E-21), to u^6 for |u| < 4E-3 (below u^7/7, 2.4E-18); then e^d by its series, to d^3
+    // or to d^7 (the next term below 5E-21).
+    const double inv = 1 / a, u = G * inv;
+    const double size = std::fabs(u);
+    if (size < 4e-3) {
+      const double s = S * inv;
+      const double c2 = -0.5 * s, c3 = s * (3 * s - 1) * (1.0 / 6);
+      double d, e;
+      if (size < 1e-5) {
+        d = u * (1 + u * (c2 + u * c3));
+        e = 1 + d * (1 + d * (0.5 + d * (1.0 / 6)));
+      } else {
+        const double c4 = -s * (s * (15 * s - 10) + 1) * (1.0 / 24),
+                     c5 = s * (s * (s * (105 * s - 105) + 25) - 1) * (1.0 / 120),
+                     c6 = -s * (s * (s * (s * (945 * s - 1260) + 490) - 56) + 1) * (1.0 / 720);
+        d = u * (1 + u * (c2 + u * (c3 + u * (c4 + u * (c5 + u * c6)))));
+        e = 1 + d * (1 + d * (0.5 + d * (1.0 / 6 + d * (1.0 / 24 + d * (1.0 / 120 + d * (1.0 / 720 + d * (1.0 / 5040)))))));
+      }
+      const double ynew = y + d;
+      if (!(ynew < log_s0)) {  // never above ln S0, where G = -Umax t <= 0
+        y = log_s0;
+        S = s0;
+      } else if (!(ynew > detail::LOG_FLOOR)) {
+        y = detail::LOG_FLOOR;
+        S = 0.0;
+      } else {
+        y = ynew;
+        S *= e;
+      }
+      return true;
+    }
+    // Farther, Halley's step -2 G G1 / (2 G1^2 - G G'') (G1 = -(KS + S), G'' = -S) where its
+    // correction of the Newton step is moderate (the denominator between 1 and 4 times
+    // G1^2); else the plain Newton step u, which on this concave G lands right of the root
+    // and descends.
+    const double G1 = -a, g2 = G1 * G1, den = 2 * g2 + G * S;
+    double ynew = y - (den > g2 && den < 4 * g2 ? 2 * G * G1 / den : -u);
     const bool top = !(ynew < log_s0);  // never above ln S0, where G = -Umax t <= 0
     if (top) ynew = log_s0;
     if (!(ynew > detail::LOG_FLOOR)) {
@@ -212,12 +247,6 @@ struct Law<Solkar> {
     }
     const double dy = ynew - y;
     y = ynew;
-    // The error after a Halley step is of the order of the cube of the step before it;
-    // then e^dy to rounding by its series spares the exponential.
-    if (std::fabs(dy) < 1e-5) {
-      S = top ? s0 : S * (1 + dy * (1 + dy * (0.5 + dy * (1.0 / 6))));
-      return true;
-    }
     // A step from a root of nearby parameters: the series to dy^7 is e^dy to rounding
     // (the next term is below 3E-21), at a fraction of the exponential's cost.
     if (std::fabs(dy) < 1e-2 && !top) {
