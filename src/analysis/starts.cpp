@@ -132,7 +132,31 @@ void solkar_starts(const CurveShape& s, double, double K, std::vector<std::vecto
   out.push_back({K, s.v0 * (K + s.s0) / s.s0});
 }
 
-std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& curve) {
+namespace {
+
+// The curve's observations in time order (equal times in the order given).
+Curve time_ordered(const Curve& curve) {
+  std::vector<std::size_t> order(curve.t.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return curve.t[a] < curve.t[b]; });
+  Curve out;
+  out.label = curve.label;
+  out.s0 = curve.s0;
+  out.second = curve.second;
+  for (const std::size_t i : order) {
+    out.t.push_back(curve.t[i]);
+    out.c.push_back(curve.c[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve& given) {
+  // The shape is read along time: rows given in another order are read sorted.
+  const bool ordered = given.t.size() != given.c.size() || std::is_sorted(given.t.begin(), given.t.end());
+  const Curve sorted = ordered ? Curve{} : time_ordered(given);
+  const Curve& curve = ordered ? given : sorted;
   CurveShape s = curve_shape(curve);
   std::vector<std::vector<double>> out;
   const std::vector<double> constants = saturation_constants(s);
