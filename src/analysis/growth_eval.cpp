@@ -221,12 +221,10 @@ double start_log(const Growth& g, const Warm& warm, std::size_t i, double m) {
 }
 
 // Every observation's search from its root at the last evaluation, side by side. False
-// (nothing done) where an observation has no root to start from (its substrate used up
+// (no root set) where an observation has none to start from (its substrate used up
 // then).
 bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& warm, Root* roots) {
   const std::size_t n = t.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (t[i] > 0 && !(warm.S[i] < 1 && warm.y[i] >= 0)) return false;
   thread_local std::vector<std::size_t> open;
   open.clear();
   for (std::size_t i = 0; i < n; ++i) {
@@ -235,6 +233,7 @@ bool solve_from_warm(const Growth& g, std::span<const double> t, const Warm& war
       continue;
     }
     const double m = warm.S[i];
+    if (!(m < 1 && warm.y[i] >= 0)) return false;
     roots[i] = {warm.y[i], m, start_log(g, warm, i, m)};
     open.push_back(i);
   }
