@@ -1,5 +1,6 @@
 #include "kinetics/analysis/curve_eval.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <vector>
@@ -11,31 +12,22 @@ namespace {
 // dS/dp of SOLKAR at the root (y, S) for t: -(dF/dp)/(dF/dS) with dF/dS = -(KS + S)/S;
 // ln(S0/S) = ln S0 - y. Zero where nothing is left or at t = 0.
 inline void solkar_slopes(const Law<Solkar>& law, double t, double y, double S, double* d) {
-  d[2] = 0;
-  if (!(t > 0) || !(S > 0)) {
-    d[0] = d[1] = 0;
-    return;
-  }
+  // Without branches, so that the observations' divisions overlap.
+  const bool live = (t > 0) & (S > 0);
   const double w = S / (law.ks + S);
-  d[0] = (law.log_s0 - y) * w;
-  d[1] = -t * w;
-}
-
-// Whether every observation after t = 0 has a root from the last evaluation to start from.
-bool has_warm_roots(std::span<const double> t, const double* __restrict S) {
-  bool usable = true;
-  for (std::size_t i = 0; i < t.size(); ++i) usable &= !(t[i] > 0) | (S[i] > 0);
-  return usable;
+  d[0] = live ? (law.log_s0 - y) * w : 0.0;
+  d[1] = live ? -t * w : 0.0;
+  d[2] = 0;
 }
 
 // The searches of every observation from its root at the last evaluation, side by side:
 // one step of every search in a first pass, then a step of each unfinished one per pass,
 // so that the steps of different observations overlap instead of each waiting for the
-// one before; S and the slopes written once all have ended. False (nothing done) where
-// an observation has no usable root from then.
+// one before; S and the slopes written once all have ended. False where an observation
+// has no root from then to start from (used up at the last evaluation): the searches one
+// after the other take over, from the roots the first pass has reached where nearer.
 bool solve_from_warm(const Law<Solkar>& law_, std::span<const double> t, Warm& warm, double* __restrict S,
                      double* __restrict dS) {
-  if (!has_warm_roots(t, warm.S)) return false;
   // The law and the roots' storage held locally: no store of a root can change them, so
   // they stay in registers across the loops.
   const Law<Solkar> law = law_;
@@ -53,6 +45,7 @@ bool solve_from_warm(const Law<Solkar>& law_, std::span<const double> t, Warm& w
       Sw[i] = law.s0;
       continue;
     }
+    if (!(Sw[i] > 0)) return false;
     r[i] = law.rhs(t[i]);
     if (!law.step(r[i], y[i], Sw[i])) open.push_back(i);
   }
@@ -61,7 +54,7 @@ bool solve_from_warm(const Law<Solkar>& law_, std::span<const double> t, Warm& w
     Sw[i] = law.closed_form(t[i]);
     y[i] = Sw[i] > 0 ? std::log(Sw[i]) : detail::LOG_FLOOR;
   }
-  for (std::size_t i = 0; i < n; ++i) S[i] = Sw[i];
+  std::copy_n(Sw, n, S);
   if (dS)
     for (std::size_t i = 0; i < n; ++i) solkar_slopes(law, t[i], y[i], Sw[i], dS + i * MAX_NP);
   return true;
