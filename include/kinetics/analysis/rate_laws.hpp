@@ -185,8 +185,10 @@ template <>
 struct Law<Solkar> {
   double ks, umax, s0, log_s0;
   bool frozen;
-  Law(const double* x, double s0_, double)
-      : ks(x[0]), umax(x[1]), s0(s0_), log_s0(std::log(s0_)), frozen(!(s0_ > 0) || !std::isfinite(s0_)) {}
+  Law(const double* x, double s0_, double) : Law(x, s0_, 0.0, std::log(s0_)) {}
+  // With ln S0 given (the same S0's logarithm, kept from an evaluation before).
+  Law(const double* x, double s0_, double, double log_s0_)
+      : ks(x[0]), umax(x[1]), s0(s0_), log_s0(log_s0_), frozen(!(s0_ > 0) || !std::isfinite(s0_)) {}
   double F(double S, double t) const { return ks * std::log(s0 / S) + (s0 - S) - umax * t; }
   double dFdS(double S) const { return -ks / S - 1; }
   double S(double t, double measured) const;
