@@ -403,6 +403,10 @@ Interval combination_interval(const LeastSquares& f, const Optimum& opt, const N
     const ProfileEnds ends = profile(f, opt.theta, k, one, aim_along(nb, grad));
     return to_interval(ends.lower[0], ends.upper[0]);
   }
+  // Along a direction the data do not fix (a parameter run off), the covariance, taken on
+  // the fixed ones only, says nothing: such a combination is no better determined than
+  // that parameter.
+  if (touches_null(nb.spread, grad)) return {};
   const double var = grad.dot(nb.spread.covariance * grad);
   return linear_interval(k.value(opt.theta), var > 0 ? std::optional(std::sqrt(var)) : std::nullopt, nb.t_lin,
                          nb.reach_lin);

@@ -36,4 +36,18 @@ Spread spread(const Eigen::MatrixXd& J, double s2) {
   return out;
 }
 
+bool touches_null(const Spread& s, const Eigen::VectorXd& g) {
+  const double top = s.singular_values.size() ? s.singular_values[0] : 0;
+  if (!(top > 0) || s.directions.rows() != g.size()) return true;
+  // What of g the fixed directions hold; the rest lies along those not fixed (or not
+  // formed at all, with fewer observations than parameters).
+  double fixed = 0;
+  for (int k = 0; k < s.singular_values.size(); ++k)
+    if (s.singular_values[k] > RANK_TOLERANCE * top) {
+      const double c = s.directions.col(k).dot(g);
+      fixed += c * c;
+    }
+  return g.squaredNorm() - fixed > 1e-6 * g.squaredNorm();
+}
+
 }  // namespace kin::analysis

@@ -23,4 +23,9 @@ Spread spread(const Eigen::MatrixXd& J, double s2);
 // Relative singular value below which a direction counts as not fixed by the data.
 inline constexpr double RANK_TOLERANCE = 1e-8;
 
+// Whether moving along g (a gradient in the free log-parameters) moves along a direction
+// the data do not fix, as a parameter without a standard error does: a share of g's
+// squared length beyond 1E-6 outside the fixed directions.
+bool touches_null(const Spread& s, const Eigen::VectorXd& g);
+
 }  // namespace kin::analysis
