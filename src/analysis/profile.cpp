@@ -154,8 +154,7 @@ inline constexpr MinimiserOptions PLANE_SOLVE{.max_iterations = 100, .step_toler
 inline constexpr MinimiserOptions WARM_PLANE_SOLVE{.max_iterations = 100,
                                                    .step_tolerance = 1e-7,
                                                    .decrease_tolerance = 1e-10,
-                                                   .initial_damping = NEAR_OPTIMUM_DAMPING,
-                                                   .stop_on_predicted_decrease = true};
+                                                   .initial_damping = NEAR_OPTIMUM_DAMPING};
 
 // Restarts refined after screening, and the iterations each is given.
 inline constexpr std::size_t REFINED_RESTARTS = 2;

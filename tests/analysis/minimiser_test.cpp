@@ -1,7 +1,6 @@
 // The Levenberg-Marquardt minimiser on its own, on small functions whose minima are known
 // in closed form: a linear least-squares problem, Rosenbrock's valley, a product of two
-// parameters, a function not defined everywhere, a decay whose last evaluation a stop on
-// the predicted decrease spares; and the reason it gives for each stop.
+// parameters, a function not defined everywhere; and the reason it gives for each stop.
 
 #include <gtest/gtest.h>
 
@@ -274,54 +273,4 @@ TEST(Minimiser, StoppingAtTheCostsRoundingKeepsTheMinimumForFewerEvaluations) {
     EXPECT_NEAR(sb.final_cost, sa.final_cost, 1e-13 * sa.final_cost + 1e-300) << c.what;
     EXPECT_LT((settled - plain).cwiseAbs().maxCoeff(), 1e-6) << c.what;
   }
-}
-
-namespace {
-
-// An exponential decay's rate fitted to noisy values (a nonzero residual: Gauss-Newton
-// converges only linearly), and the same with its amplitude free too.
-Function decay(int p) {
-  return {10, p, [p](const double* x, double* r, double* J) {
-            for (int i = 0; i < 10; ++i) {
-              const double t = 0.3 * i, a = p == 2 ? x[1] : 1.0, e = std::exp(-x[0] * t);
-              r[i] = a * e - (std::exp(-0.7 * t) + 0.08 * std::sin(5.0 * i));
-              J[i] = -a * t * e;
-              if (p == 2) J[10 + i] = e;
-            }
-            return true;
-          }};
-}
-
-}  // namespace
-
-TEST(Minimiser, AStopOnThePredictedDecreaseSparesEvaluationsInOneParameterOnly) {
-  ka::MinimiserOptions plain{.step_tolerance = 1e-7, .decrease_tolerance = 1e-10, .initial_damping = 1e-6};
-  ka::MinimiserOptions early = plain;
-  early.stop_on_predicted_decrease = true;
-  int spared = 0;
-  for (const double start : {0.3, 0.6, 1.5}) {
-    SCOPED_TRACE(start);
-    const Function f = decay(1);
-    Eigen::VectorXd x(1), y(1);
-    x << start;
-    y << start;
-    ka::Minimiser<Function> a(plain), b(early);
-    const double full = a.run(f, x).final_cost;
-    const double stopped = b.run(f, y).final_cost;
-    // The cost to the decrease tolerance asked, never with more evaluations.
-    EXPECT_GE(stopped, full);
-    EXPECT_LE(stopped - full, 1e-10 * full);
-    EXPECT_NEAR(y[0], x[0], 1e-4);
-    EXPECT_LE(b.summary().evaluations, a.summary().evaluations);
-    spared += a.summary().evaluations - b.summary().evaluations;
-    // Two parameters: the option changes nothing.
-    const Function g = decay(2);
-    Eigen::VectorXd u(2), w(2);
-    u << start, 1.2;
-    w << start, 1.2;
-    ka::Minimiser<Function> c(plain), d(early);
-    EXPECT_EQ(c.run(g, u).final_cost, d.run(g, w).final_cost);
-    EXPECT_EQ(c.summary().evaluations, d.summary().evaluations);
-  }
-  EXPECT_GT(spared, 0);
 }

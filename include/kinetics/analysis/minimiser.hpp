@@ -24,7 +24,6 @@ enum class StopReason {
   running,               // not stopped: step() and finish() go on from here
   small_step,            // the next step would move no parameter by more than step_tolerance
   small_decrease,        // the last step lowered the cost by less than decrease_tolerance of it, or to 0
-                         // (or, where asked, the local model says the next one would)
   no_decrease_possible,  // the local model promises no more than the cost's rounding
   linear_solve_failed,   // the damped normal equations gave no finite step
   damping_overflow,      // the damping grew beyond any use without a step being accepted
@@ -52,10 +51,6 @@ struct MinimiserOptions {
   // whether it would be accepted is decided by rounding alone, and the point is at the
   // minimum to every digit the cost has. Without it such a step is tried first.
   bool stop_at_rounding = false;
-  // In one parameter, stop before a step whose decrease the local model puts under
-  // decrease_tolerance, without evaluating it: a solve that only needs the cost to that
-  // tolerance spares its last evaluation (the point stays where the cost was last evaluated).
-  bool stop_on_predicted_decrease = false;
 };
 
 struct MinimiserSummary {
@@ -175,12 +170,6 @@ class Minimiser {
     if (h_.cwiseAbs().maxCoeff() < options_.step_tolerance) return StopReason::small_step;
     const double cost = summary_.final_cost;
     if (options_.stop_at_rounding && predicted_decrease() <= rounding(cost)) return StopReason::no_decrease_possible;
-    // Only in one parameter and while the damping is no more than it began with: a step
-    // shortened by a raised damping, or the model of a curved valley of several
-    // parameters, can promise little however far the minimum lies.
-    if (options_.stop_on_predicted_decrease && A_.cols() == 1 && mu_ <= options_.initial_damping &&
-        predicted_decrease() >= 0 && predicted_decrease() <= options_.decrease_tolerance * cost)
-      return StopReason::small_decrease;
     xn_ = x + h_;
     ++summary_.iterations;
     ++summary_.evaluations;
