@@ -16,11 +16,14 @@ namespace {
 inline constexpr double BOUND_ROUNDING = 1e-9;
 // Steps each raced start takes before the leader alone goes on.
 inline constexpr int RACE_STEPS = 4;
-// The optimum's solves end once no step can lower the sum of squares beyond its rounding,
-// without trying that step.
-inline constexpr MinimiserOptions OPTIMUM_SOLVE{.stop_at_rounding = true};
+// The optimum's solves end with a step of at most 1E-6 in every log-parameter (a relative
+// 1E-6) that cannot lower the sum of squares beyond its rounding, taken without evaluating
+// it: the optimum is then the Gauss-Newton point, as a user comparing estimates to many
+// digits needs, for no evaluation more.
+inline constexpr double SETTLED_STEP = 1e-6;
+inline constexpr MinimiserOptions OPTIMUM_SOLVE{.settled_step = SETTLED_STEP};
 // The solve finished from an optimum of the problem's stand-in: its damping starts low.
-inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = NEAR_OPTIMUM_DAMPING, .stop_at_rounding = true};
+inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = NEAR_OPTIMUM_DAMPING, .settled_step = SETTLED_STEP};
 
 // One raced start: where its solver stands, and the solver, kept so that the leader goes
 // on where it stopped.

@@ -264,7 +264,7 @@ TEST(Minimiser, StoppingAtTheCostsRoundingKeepsTheMinimumForFewerEvaluations) {
                        return true;
                      }};
     Eigen::VectorXd plain = Eigen::Vector2d(0, 0), settled = plain;
-    ka::Minimiser<Function> a, b({.stop_at_rounding = true});
+    ka::Minimiser<Function> a, b({.settled_step = 1e-6});
     const ka::MinimiserSummary sa = a.run(f, plain), sb = b.run(f, settled);
     EXPECT_TRUE(converged(sb.stop)) << c.what << ": " << ka::to_string(sb.stop);
     EXPECT_LE(sb.evaluations, sa.evaluations) << c.what;
@@ -272,5 +272,26 @@ TEST(Minimiser, StoppingAtTheCostsRoundingKeepsTheMinimumForFewerEvaluations) {
     // that rounding can place it.
     EXPECT_NEAR(sb.final_cost, sa.final_cost, 1e-13 * sa.final_cost + 1e-300) << c.what;
     EXPECT_LT((settled - plain).cwiseAbs().maxCoeff(), 1e-6) << c.what;
+  }
+}
+
+TEST(Minimiser, ALongStepTheModelPromisesNothingForIsTriedAllTheSame) {
+  // A plateau: at x = 1 the one residual the model sees is 1E-8 x, the other two are flat
+  // (a constant, and a step in x that has not begun to fall), so the step to x = 0
+  // promises less than the cost's rounding; there the third residual has fallen from 1 to
+  // 0. A settled stop must not end the solve before that step.
+  const Function f{3, 1, [](const double* x, double* r, double* J) {
+                     const double k = 100, th = std::tanh(k * (x[0] - 0.5));
+                     r[0] = 1, J[0] = 0;
+                     r[1] = 1e-8 * x[0], J[1] = 1e-8;
+                     r[2] = 0.5 * (1 + th), J[2] = 0.5 * k * (1 - th * th);
+                     return true;
+                   }};
+  for (const double settled : {0.0, 1e-6}) {
+    Eigen::VectorXd x = Eigen::VectorXd::Constant(1, 1.0);
+    ka::Minimiser<Function> lm({.settled_step = settled});
+    const ka::MinimiserSummary& s = lm.run(f, x);
+    EXPECT_NEAR(s.final_cost, 1.0, 1e-9) << "settled step " << settled << ", x " << x[0];
+    EXPECT_LT(x[0], 0.4) << "settled step " << settled;
   }
 }

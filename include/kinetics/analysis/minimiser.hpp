@@ -47,10 +47,12 @@ struct MinimiserOptions {
   double step_tolerance = 1e-10;     // on the largest change of a parameter in one step
   double decrease_tolerance = 1e-15;  // on the cost's decrease in one step, relative to the cost
   double initial_damping = 1e-3;     // relative to the diagonal of the normal equations
-  // Stop before evaluating a step whose predicted decrease is within the cost's rounding:
-  // whether it would be accepted is decided by rounding alone, and the point is at the
-  // minimum to every digit the cost has. Without it such a step is tried first.
-  bool stop_at_rounding = false;
+  // A step no longer than this (in every parameter) whose predicted decrease is within the
+  // cost's rounding is taken without evaluating it, and the solve stops there: next to a
+  // minimum such a step is the Gauss-Newton point's, and whether an evaluation would
+  // accept it is decided by rounding alone. A longer one is tried as any other: on a
+  // plateau the local model promises little where the function still falls. 0: none.
+  double settled_step = 0;
 };
 
 struct MinimiserSummary {
@@ -66,13 +68,16 @@ template <class F>
 class Minimiser {
   // The relative rounding of one term of the sum of squares.
   static constexpr double ROUNDING = 2.3e-16;
+  // How far the noise of an evaluated sum of squares may lie above its rounding.
+  static constexpr double NOISE = 100;
 
  public:
   explicit Minimiser(const MinimiserOptions& options = {}) : options_(options) {}
 
   const MinimiserOptions& options() const { return options_; }
   const MinimiserSummary& summary() const { return summary_; }
-  // The residuals and the Jacobian at the point the last call left (after start()).
+  // The residuals and the Jacobian at the point the last call left (after start()); after
+  // a settled step (MinimiserOptions::settled_step), at the point before it.
   const Eigen::VectorXd& residuals() const { return r_; }
   const Eigen::MatrixXd& jacobian() const { return J_; }
 
@@ -161,6 +166,11 @@ class Minimiser {
   double predicted_decrease() const { return mu_ * h_.dot(d_.cwiseProduct(h_)) - h_.dot(g_); }
   // The rounding of a sum of squares of this many terms.
   double rounding(double cost) const { return ROUNDING * static_cast<double>(r_.size()) * cost; }
+  // Whether the step h is a settled one (MinimiserOptions::settled_step): short, and
+  // promising no more than `times` the rounding of the cost.
+  bool settles(double predicted, double cost, double times) const {
+    return h_.cwiseAbs().maxCoeff() <= options_.settled_step && predicted <= times * rounding(cost);
+  }
 
   // One trial step: accepted where it lowers the cost, else the damping raised. Returns
   // why the solve stops, or running.
@@ -169,7 +179,12 @@ class Minimiser {
     if (!h_.allFinite()) return StopReason::linear_solve_failed;
     if (h_.cwiseAbs().maxCoeff() < options_.step_tolerance) return StopReason::small_step;
     const double cost = summary_.final_cost;
-    if (options_.stop_at_rounding && predicted_decrease() <= rounding(cost)) return StopReason::no_decrease_possible;
+    if (settles(predicted_decrease(), cost, 1)) {
+      // The cost there is this one to rounding; the residuals and the Jacobian stay those
+      // of the point before the step (to the step's size, what the spread needs).
+      x += h_;
+      return StopReason::no_decrease_possible;
+    }
     xn_ = x + h_;
     ++summary_.iterations;
     ++summary_.evaluations;
@@ -190,6 +205,13 @@ class Minimiser {
       nu_ = 2;
       if (drop <= options_.decrease_tolerance * costn || costn == 0) return StopReason::small_decrease;
       return StopReason::running;
+    }
+    // A settled step rejected where it promised no more than the noise of evaluating the
+    // sum (its terms' own rounding, from the roots of the law, above the sum's): taken as
+    // proposed, without trying the shorter ones a raised damping would give.
+    if (settles(predicted, cost, NOISE)) {
+      x += h_;
+      return StopReason::no_decrease_possible;
     }
     // The step cannot lower the sum by more than its rounding: no step can.
     if (predicted <= rounding(cost)) return StopReason::no_decrease_possible;
