@@ -164,8 +164,11 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
   // Without a usable initial rate, the rate that uses S0 up over the whole curve.
   if (!(s.v0 > 0)) s.v0 = s.s0 / std::max(curve.t.empty() ? 1.0 : curve.t.back(), 1e-12);
   for (double K : constants) model.starts(s, curve.second, K, out);
-  // Last, so that the programs' guess (the first start) stays what it was.
-  if (model.id != LawId::varso && model.id != LawId::brelkan)
+  // For the laws whose one curve is the two-parameter law's with apparent constants; last,
+  // so that the programs' guess (the first start) stays what it was. (Where a third
+  // parameter bends the curve, substrate inhibition or inactivation, the line's start
+  // would take the place of one that leads to a lower valley.)
+  if (model.id == LawId::solkar || model.id == LawId::querval || model.id == LawId::fadriel)
     if (const auto line = integrated_line(curve)) {
       CurveShape at_line = s;
       at_line.v0 = (*line)[1] * s.s0 / ((*line)[0] + s.s0);
