@@ -30,8 +30,12 @@ namespace kin::analysis {
 
 namespace {
 
-// Starts refined by Levenberg-Marquardt, after all have been screened by their objective.
+// Starts refined by Levenberg-Marquardt, after all have been screened by their objective;
+// for a law with valleys apart, more (ModelInfo::several_valleys: with two, 12 of 150
+// seeded substrate-inhibition curves ended above an independent multi-start optimum,
+// with four and each solved to its end, none).
 inline constexpr int REFINED_STARTS = 2;
+inline constexpr int REFINED_STARTS_SEVERAL_VALLEYS = 4;
 // An objective at most this fraction of the sum of the squared concentrations is an exact
 // fit, and a linearised spread below EXACT_SPREAD (in log-parameters) there is rounding.
 inline constexpr double EXACT_FIT = 1e-24;
@@ -161,15 +165,16 @@ bool usable(const Optimum& opt, const ParameterSlots& L) {
 // same optimum for a small part of the evaluations of the whole curves. Else screened
 // with the bound, where there is one.
 Optimum best_of(const LeastSquares& f, const LeastSquares* coarse, const LeastSquares* bound,
-                const std::vector<Eigen::VectorXd>& starts) {
+                const std::vector<Eigen::VectorXd>& starts, bool several_valleys) {
+  const int refine = several_valleys ? REFINED_STARTS_SEVERAL_VALLEYS : REFINED_STARTS;
   if (coarse) {
-    const Optimum near = best_fit(*coarse, starts, REFINED_STARTS);
+    const Optimum near = best_fit(*coarse, starts, refine, nullptr, several_valleys);
     if (usable(near, f.slots())) {
       Optimum opt = finished(f, near);
       if (usable(opt, f.slots())) return opt;
     }
   }
-  return best_fit(f, starts, REFINED_STARTS, bound);
+  return best_fit(f, starts, refine, bound, several_valleys);
 }
 
 // The optimum from the given start, the programs' result and the data's own starts,
@@ -185,7 +190,7 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
   starts = problem_starts(problem, L, given);
-  Optimum opt = best_of(f, coarse, bound, starts);
+  Optimum opt = best_of(f, coarse, bound, starts, problem.model->several_valleys);
   if (problem.weighting == Weighting::bisquare) {
     opt = bisquare_optimum(problem, L, f, starts, opt);
     // The intervals are those of the weights held at the optimum: another objective.

@@ -59,12 +59,14 @@ std::vector<ModelInfo> make_table() {
   t.push_back(program_law(pivraxen, PIVRAXEN_FILE, "pivraxen", enzyme,
                           "-dS/dt = VM S/(KM + S + S^2/KI)  (substrate inhibition)", {"mg/L", "mg/L", "mg/L/h"},
                           evaluate_law<Pivraxen>, pivraxen_starts, Nesting{solkar, "KI -> infinity"}));
+  t.back().several_valleys = true;
   t.push_back(program_law(solkar, SOLKAR_FILE, "solkar", enzyme, "-dS/dt = Umax S/(KS + S)", {"mg/L", "mg/L/h"},
                           evaluate_law<Solkar>, solkar_starts));
   t.push_back({inactivation, "inactivation", "", enzyme,
                "-dS/dt = Umax e^(-kinact t) S/(KS + S)  (enzyme inactivation during the assay)", "",
                {"KS", "Umax", "kinact"}, {"mg/L", "mg/L/h", "1/h"}, "", "", nullptr, evaluate_law<Inactivation>,
                inactivation_starts, Nesting{solkar, "kinact = 0", true}});
+  t.back().several_valleys = true;
   t.push_back({product_inhibition, "product-inhibition", "", enzyme,
                "-dS/dt = Umax S/(KS (1 + (S0 - S)/KP) + S)  (competitive inhibition by the product)", "",
                {"KS", "Umax", "KP"}, {"mg/L", "mg/L/h", "mg/L"}, "", "", nullptr, evaluate_law<ProductInhibition>,

@@ -101,7 +101,8 @@ Termination termination_of(StopReason stop) {
   }
 }
 
-Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine, const LeastSquares* bound) {
+Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine, const LeastSquares* bound,
+                 bool every_valley) {
   Optimum best;
   if (starts.empty()) return best;
   const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
@@ -125,10 +126,21 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
       c.solver.step(f, c.x);
     if (c.cost() < field[lead].cost()) lead = r;
   }
+  if (tries > 1) field[lead].solver.finish(f, field[lead].x);
+  if (every_valley) {
+    // A start behind in the race may still be on its way to another, lower valley.
+    const std::size_t first_leader = lead;
+    const Eigen::VectorXd optimum = field[first_leader].x;
+    for (std::size_t r = 0; r < tries; ++r) {
+      Contender& c = field[r];
+      if (r == first_leader || !c.can_go_on() || follows(c, optimum)) continue;
+      c.solver.finish(f, c.x);
+      if (c.cost() < field[lead].cost()) lead = r;
+    }
+  }
   for (std::size_t r = 0; r < tries; ++r)
     if (r != lead) best.others += field[r].summary().iterations;
   Contender& leader = field[lead];
-  if (tries > 1) leader.solver.finish(f, leader.x);
   best.theta = leader.x;
   best.summary = leader.summary();
   best.residuals = leader.solver.residuals();

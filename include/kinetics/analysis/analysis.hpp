@@ -61,6 +61,10 @@ struct ModelInfo {
   CurveEvaluator evaluate = nullptr;  // S(t) and its derivatives to full precision
   StartRule starts = nullptr;         // start values from the shape of a curve
   std::optional<Nesting> nests;       // the simpler law inside this one, if any
+  // Whether the objective has valleys apart that a start may lead to (a finite inhibition
+  // constant or none; activity lost during the assay or not): the optimum then races
+  // more starts and solves each one aiming elsewhere than the leader to its end.
+  bool several_valleys = false;
 };
 
 std::span<const ModelInfo> models();

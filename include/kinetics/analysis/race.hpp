@@ -27,9 +27,11 @@ Termination termination_of(StopReason stop);
 
 // Races the `refine` starts of lowest objective and keeps the leader's optimum. With a
 // bound (an objective never above f's, cheaper: thinned.hpp), a start it already puts
-// above the `refine` lowest found is not evaluated whole.
+// above the `refine` lowest found is not evaluated whole. With every_valley, each raced
+// start that aims elsewhere than the leader's optimum is solved to its end too, and the
+// lowest optimum kept.
 Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine,
-                 const LeastSquares* bound = nullptr);
+                 const LeastSquares* bound = nullptr, bool every_valley = false);
 
 // The optimum of f from best_fit's on a stand-in of f's problem (coarse.hpp): solved on f
 // from there to the end. The summary is this last solve's; the stand-in's steps are
