@@ -48,13 +48,14 @@ struct LimitCase {
 std::vector<LimitCase> limit_cases() {
   auto slowing = [](double t) { return 50 * std::exp(-0.5 * t) + 50 * std::exp(-0.3 * t); };
   auto speeding = [](double t) { return 100 - 2 * t - 0.05 * t * t; };
-  auto hill = [](double t) { return 100 / (1 + std::pow(t / 4, 3)); };
   return {
       {"solkar_first_order", "solkar", shaped(slowing, 100, 0, 20, 4, 0.05),
        {{"KS", ka::Limit::infinity}, {"Umax", ka::Limit::infinity}}, "first order"},
       {"querval_zero_order", "querval", shaped(speeding, 100, 5, 20, 20, 0.05), {{"KM", ka::Limit::zero}}, "zero order"},
-      {"pivraxen_no_inhibition", "pivraxen", shaped(hill, 100, 0, 20, 10, 0.05), {{"KI", ka::Limit::infinity}},
-       "no substrate inhibition"},
+      // A saturation curve: no inhibition shows. (A sigmoid curve is not one: there the
+      // lowest valley has substrate inhibition dominating the rate, KI -> 0.)
+      {"pivraxen_no_inhibition", "pivraxen", generated("solkar", {30, 5}, 100, 0, times(20, 30), 0.05, 1),
+       {{"KI", ka::Limit::infinity}}, "no substrate inhibition"},
   };
 }
 
