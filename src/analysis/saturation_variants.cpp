@@ -130,7 +130,7 @@ void evaluate_law<ProductInhibition>(const double* p, double s0, double second, 
 
 void inactivation_starts(const CurveShape& s, double, double K, std::vector<std::vector<double>>& out) {
   const double umax = s.v0 * (K + s.s0) / s.s0, rate = s.v0 / s.s0;
-  for (double k : {0.03 * rate, 0.3 * rate}) out.push_back({K, umax, k});
+  for (double k : {0.03 * rate, 0.3 * rate, rate, 3 * rate}) out.push_back({K, umax, k});
 }
 
 void product_inhibition_starts(const CurveShape& s, double, double K, std::vector<std::vector<double>>& out) {

@@ -42,6 +42,11 @@ Real zero_function(const std::string& model, const double* p, Real s0, Real seco
   }
   if (model == "querval") return p[1] * L + (1 + second / p[0]) * used - p[2] * t;
   if (model == "fadriel") return p[1] * (1 + second / p[0]) * L + used - p[2] * t;
+  if (model == "inactivation") {
+    // The activity left e^(-kinact t): Umax's time is (1 - e^(-kinact t))/kinact.
+    const Real tau = -std::expm1(-Real(p[2]) * t) / p[2];
+    return p[0] * L + used - p[1] * tau;
+  }
   // Growth: biomass X = X0 + YLD (S0 - S), ln(X/X0) = log1p(YLD (S0 - S)/X0).
   const Real lx = std::log1p(p[1] * used / second);
   if (model == "brelkan") return lx + Real(p[0]) * p[1] * L - p[2] * t;
@@ -308,6 +313,25 @@ std::vector<Case> cases() {
     c.c = v.c;
     out.push_back({std::string("pivraxen valleys apart ") + v.name, "pivraxen", {c}, {}, ka::Weighting::none, v.minimum,
                    false});
+  }
+  // Inactivation during the assay: one of 150 seeded curves (KS, Umax, kinact at random)
+  // on which the data's starts, kinact at most 0.3 of the initial relative rate, led
+  // 1.5% above the minimum; kinact is there half that rate.
+  const struct {
+    const char* name;
+    std::vector<double> minimum, t, c;
+  } inactivated[] = {
+    {"g029", {20.67, 8.778, 0.04164}, {0.544990312, 1.08998062, 1.63497094, 2.17996125, 2.72495156, 3.26994187, 3.81493219, 4.3599225, 4.90491281, 5.44990312, 5.99489343, 6.53988375, 7.08487406, 7.62986437, 8.17485468, 8.719845, 9.26483531, 9.80982562, 10.3548159, 10.8998062, 11.4447966, 11.9897869, 12.5347772, 13.0797675, 13.6247578, 14.1697481, 14.7147384, 15.2597287, 15.8047191, 16.3497094, 16.8946997, 17.43969, 17.9846803, 18.5296706, 19.0746609, 19.6196512, 20.1646416},
+     {95.5439526, 91.4911388, 86.993151, 85.8987486, 80.6623373, 79.764646, 75.3002931, 72.753713, 67.6400238, 65.3604658, 63.264013, 61.0400736, 56.3339695, 55.3740339, 51.7074873, 50.9377847, 47.581822, 45.2812, 43.8693504, 42.527016, 39.1516445, 38.7158648, 34.675444, 34.2084859, 31.1371575, 30.8668177, 28.2136106, 27.6954757, 26.8841717, 23.9665246, 21.9074306, 22.2678386, 21.8054066, 20.4136938, 18.22733, 18.9667321, 16.894871}},
+  };
+  for (const auto& v : inactivated) {
+    ka::Curve c;
+    c.label = v.name;
+    c.s0 = 100;
+    c.t = v.t;
+    c.c = v.c;
+    out.push_back({std::string("inactivation seeded ") + v.name, "inactivation", {c}, {}, ka::Weighting::none,
+                   v.minimum, false});
   }
   return out;
 }
