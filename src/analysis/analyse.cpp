@@ -32,10 +32,11 @@ namespace {
 
 // Starts refined by Levenberg-Marquardt, after all have been screened by their objective;
 // for a law with valleys apart, more (ModelInfo::several_valleys: with two, 12 of 150
-// seeded substrate-inhibition curves ended above an independent multi-start optimum,
-// with four and each solved to its end, none).
+// seeded substrate-inhibition curves and 20 of 150 inactivation curves ended above an
+// independent multi-start optimum; with four, each solved to its end, 0 and 6; with
+// eight, none).
 inline constexpr int REFINED_STARTS = 2;
-inline constexpr int REFINED_STARTS_SEVERAL_VALLEYS = 4;
+inline constexpr int REFINED_STARTS_SEVERAL_VALLEYS = 8;
 // An objective at most this fraction of the sum of the squared concentrations is an exact
 // fit, and a linearised spread below EXACT_SPREAD (in log-parameters) there is rounding.
 inline constexpr double EXACT_FIT = 1e-24;
