@@ -265,7 +265,9 @@ void wait_for_threads(pid_t pid, size_t count) {
 // a few milliseconds, so by then curves are being fitted (and some are done).
 void wait_for_cpu(pid_t pid, double seconds) {
 #if defined(__SANITIZE_ADDRESS__)
-  seconds *= 6;  // the sanitizers' build reads and fits several times slower
+  // The sanitizers' build reads and fits slower, but not by so much that a batch made to
+  // last would be done before a longer wait ends (with six times, it once was).
+  seconds *= 2;
 #endif
   const long ticks = sysconf(_SC_CLK_TCK);
   for (int i = 0; i < 1000; ++i) {
