@@ -251,13 +251,11 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
   const double f1 = f_quantile(options.level, 1, nb.dof);
   nb.t_level = r.rss * (1 + f1 / nb.dof);
   nb.profiles = options.profiles && r.rss > 0;
-  const double t_crit =
-      nb.profiles && options.rsscrit_intervals ? r.rss * (1 + static_cast<double>(r.p) / nb.dof * f_quantile(options.level, r.p, nb.dof))
-                  : nb.t_level;
   ProfileSettings& ps = nb.settings;
   ps.rss = r.rss;
   ps.thresholds = {nb.t_level};
-  if (nb.profiles && options.rsscrit_intervals) ps.thresholds.push_back(t_crit);
+  if (nb.profiles && options.rsscrit_intervals)  // the programs' RSSCRIT
+    ps.thresholds.push_back(r.rss * (1 + static_cast<double>(r.p) / nb.dof * f_quantile(options.level, r.p, nb.dof)));
   nb.ranges = parameter_ranges(problem, L, options.open_factor);
   ps.ranges = nb.ranges;
   if (nb.profiles) {
