@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -78,11 +79,16 @@ Constraint power_product(const Eigen::VectorXd& c) {
   return k;
 }
 
-Constrained::Constrained(const LeastSquares& base, const Constraint& k) : base_(base), k_(k) {
-  if (k_.pivot < 0) power_product(k_.c).c.cwiseAbs().maxCoeff(&k_.pivot);
+void Constrained::bind(const LeastSquares& base, const Constraint& k) {
+  base_ = &base;
+  k_ = k;
+  if (k_.pivot < 0) k_.c.cwiseAbs().maxCoeff(&k_.pivot);
   coupled_ = (k_.c.array() != 0).count() + (k_.q >= 0 && k_.c[k_.q] == 0) + (k_.km >= 0 && k_.c[k_.km] == 0) > 1;
+  v_ = 0;
   theta_.resize(k.c.size());
   J_.resize(base.NumResiduals(), k.c.size());
+  slope_ = NAN;
+  sloped_ = false;
 }
 
 void Constrained::expand(const double* phi, double* theta) const {
@@ -118,12 +124,13 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
   if (coupled_)
     for (int j = 0; j < theta_.size(); ++j)
       if ((k_.c[j] != 0 || j == k_.q || j == k_.km) && !(std::fabs(theta_[j]) <= THETA_LIMIT)) return false;
-  if (!jacobian) return base_(theta_.data(), residuals, nullptr);
-  if (!base_(theta_.data(), residuals, J_.data())) return false;
+  if (!jacobian) return (*base_)(theta_.data(), residuals, nullptr);
+  if (!(*base_)(theta_.data(), residuals, J_.data())) return false;
   const int n = NumResiduals();
   // d theta_pivot / dv = 1 / c_pivot.
   slope_ = 2 * Eigen::Map<const Eigen::VectorXd>(residuals, n).dot(J_.col(k_.pivot)) / k_.c[k_.pivot];
   slope_theta_ = theta_;
+  sloped_ = true;
   // d theta_pivot / d phi_j = -(dg/dtheta_j) / c_pivot (the constraint's gradient entry by
   // entry: no vector a call).
   for (int j = 0, i = 0; j < k_.c.size(); ++j) {
@@ -139,10 +146,12 @@ bool Constrained::operator()(const double* phi, double* residuals, double* jacob
 }
 
 double Constrained::slope(const Eigen::VectorXd& phi) const {
-  if (slope_theta_.size() != k_.c.size()) return NAN;
+  if (!sloped_) return NAN;
   at_.resize(k_.c.size());
   expand(phi.data(), at_.data());
-  return at_ == slope_theta_ ? slope_ : NAN;
+  for (int j = 0; j < at_.size(); ++j)
+    if (at_[j] != slope_theta_[j]) return NAN;
+  return slope_;
 }
 
 namespace {
@@ -177,15 +186,63 @@ struct Step {
   bool guessed = false;
 };
 
+// A profile's working storage: the solvers', the surfaces' and the restarts'. Kept on each
+// thread from one profile to the next (a batch profiles thousands of curves of one law),
+// it is allocated again only where the problem's sizes change.
+struct PlaneStorage {
+  Constraint k;
+  Constrained con, screen_con, bound_con;
+  Minimiser<Constrained> lm{PLANE_SOLVE}, warm_lm{WARM_PLANE_SOLVE};
+  Minimiser<Constrained> stand_in_lm{WARM_PLANE_SOLVE}, stand_in_restart_lm{PLANE_SOLVE};
+  Eigen::VectorXd phi, start, residuals, theta, surface, present, best_phi, trial, stand_in_phi, theta_hat;
+  std::vector<Eigen::VectorXd> keys, found;
+  std::vector<double> low;
+  std::vector<char> held, matched;
+  std::vector<std::size_t> order;
+};
+
+thread_local std::vector<std::unique_ptr<PlaneStorage>> kept_storage;
+
+// One PlaneStorage taken from the thread's for as long as this lives (a new one where
+// every kept one is in use), then given back.
+class KeptStorage {
+ public:
+  KeptStorage() {
+    if (kept_storage.empty()) {
+      p_ = std::make_unique<PlaneStorage>();
+    } else {
+      p_ = std::move(kept_storage.back());
+      kept_storage.pop_back();
+    }
+  }
+  KeptStorage(const KeptStorage&) = delete;
+  KeptStorage& operator=(const KeptStorage&) = delete;
+  ~KeptStorage() { kept_storage.push_back(std::move(p_)); }
+  PlaneStorage* operator->() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<PlaneStorage> p_;
+};
+
 // The profile along g(theta) = v: each value solved from a start near the path, and where
 // that ends above a threshold, from the restarts too.
 class PlaneSolver {
  public:
   PlaneSolver(const LeastSquares& f, const Eigen::VectorXd& theta_hat, const Constraint& k, const ProfileSettings& s)
-      : f_(f), k_(k), s_(s), con_(f, k_), lm_(PLANE_SOLVE), warm_lm_(WARM_PLANE_SOLVE), stand_in_lm_(WARM_PLANE_SOLVE),
-        stand_in_restart_lm_(PLANE_SOLVE), phi_(con_.reduce(theta_hat)), start_(phi_), theta_(theta_hat.size()), theta_hat_(theta_hat), v_hat_(k.value(theta_hat)) {
-    if (s.screening) screen_con_.emplace(*s.screening, k_);
-    else if (s.bound) bound_con_.emplace(*s.bound, k_);
+      : f_(f), s_(s), v_hat_(k.value(theta_hat)) {
+    k_ = k;
+    con_.bind(f, k_);
+    con_.reduce(theta_hat, phi_);
+    start_ = phi_;
+    theta_.resize(theta_hat.size());
+    kept_->theta_hat = theta_hat;
+    if (s.screening) {
+      kept_->screen_con.bind(*s.screening, k_);
+      screen_con_ = &kept_->screen_con;
+    } else if (s.bound) {
+      kept_->bound_con.bind(*s.bound, k_);
+      bound_con_ = &kept_->bound_con;
+    }
     held_.assign(theta_hat.size(), 0);
     for (int j = 0; j < k.c.size(); ++j) held_[j] = k.c[j] != 0 || j == k.q || j == k.km;
     // The slots whose rate match_rates fits: a restart's value there does not matter.
@@ -418,21 +475,28 @@ class PlaneSolver {
     return std::isfinite(g) ? g : INFINITY;
   }
 
+  KeptStorage kept_;
   const LeastSquares& f_;
-  Constraint k_;
+  Constraint& k_ = kept_->k;
   const ProfileSettings& s_;
-  Constrained con_;
-  std::optional<Constrained> screen_con_;  // on the stand-in, where there is one
-  std::optional<Constrained> bound_con_;   // else on the part that bounds the objective
-  Minimiser<Constrained> lm_, warm_lm_;  // restarts' solves, and warm-started ones
-  Minimiser<Constrained> stand_in_lm_, stand_in_restart_lm_;  // on the stand-in: warm-started ones, and restarts'
-  Eigen::VectorXd phi_, start_, residuals_, theta_, surface_, present_, best_phi_, trial_, stand_in_phi_;
-  std::vector<Eigen::VectorXd> keys_, found_;  // a screening's distinct restarts, kept for the next
-  std::vector<double> low_;                    // and their bounds
-  const Eigen::VectorXd theta_hat_;
+  Constrained& con_ = kept_->con;
+  Constrained* screen_con_ = nullptr;  // on the stand-in, where there is one
+  Constrained* bound_con_ = nullptr;   // else on the part that bounds the objective
+  Minimiser<Constrained>& lm_ = kept_->lm;  // restarts' solves, and warm-started ones
+  Minimiser<Constrained>& warm_lm_ = kept_->warm_lm;
+  Minimiser<Constrained>& stand_in_lm_ = kept_->stand_in_lm;  // on the stand-in: warm-started ones, and restarts'
+  Minimiser<Constrained>& stand_in_restart_lm_ = kept_->stand_in_restart_lm;
+  Eigen::VectorXd &phi_ = kept_->phi, &start_ = kept_->start, &residuals_ = kept_->residuals, &theta_ = kept_->theta;
+  Eigen::VectorXd &surface_ = kept_->surface, &present_ = kept_->present, &best_phi_ = kept_->best_phi;
+  Eigen::VectorXd &trial_ = kept_->trial, &stand_in_phi_ = kept_->stand_in_phi;
+  std::vector<Eigen::VectorXd>& keys_ = kept_->keys;  // a screening's distinct restarts, kept for the next
+  std::vector<Eigen::VectorXd>& found_ = kept_->found;
+  std::vector<double>& low_ = kept_->low;  // and their bounds
+  const Eigen::VectorXd& theta_hat_ = kept_->theta_hat;
   const double v_hat_;
-  std::vector<char> held_, matched_;
-  std::vector<std::size_t> order_;
+  std::vector<char>& held_ = kept_->held;
+  std::vector<char>& matched_ = kept_->matched;
+  std::vector<std::size_t>& order_ = kept_->order;
   double slope_ = NAN;
 };
 

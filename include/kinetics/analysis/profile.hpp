@@ -54,9 +54,13 @@ class Constrained {
   using Scalar = double;
   enum { NUM_RESIDUALS = Eigen::Dynamic, NUM_PARAMETERS = Eigen::Dynamic };
 
-  Constrained(const LeastSquares& base, const Constraint& k);
-  int NumResiduals() const { return base_.NumResiduals(); }
-  int NumParameters() const { return base_.NumParameters() - 1; }
+  Constrained() = default;
+  Constrained(const LeastSquares& base, const Constraint& k) { bind(base, k); }
+  // The objective of base on k's surface, in the storage of whatever this was bound to
+  // before (allocated again only where the sizes differ).
+  void bind(const LeastSquares& base, const Constraint& k);
+  int NumResiduals() const { return base_->NumResiduals(); }
+  int NumParameters() const { return base_->NumParameters() - 1; }
   void set_level(double v) { v_ = v; }
   int pivot() const { return k_.pivot; }
   // The full log-parameters of a point phi of the surface, and back.
@@ -69,13 +73,14 @@ class Constrained {
   double slope(const Eigen::VectorXd& phi) const;
 
  private:
-  const LeastSquares& base_;
+  const LeastSquares* base_ = nullptr;
   Constraint k_;
   bool coupled_ = false;  // g has more than one term
   double v_ = 0;
   mutable Eigen::VectorXd theta_, slope_theta_, at_;
   mutable Eigen::MatrixXd J_;
   mutable double slope_ = NAN;
+  mutable bool sloped_ = false;  // slope_ is that at slope_theta_
 };
 
 // The ends of a profile interval per threshold; an open end has no value.
