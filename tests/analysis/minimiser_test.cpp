@@ -295,3 +295,47 @@ TEST(Minimiser, ALongStepTheModelPromisesNothingForIsTriedAllTheSame) {
     EXPECT_LT(x[0], 0.4) << "settled step " << settled;
   }
 }
+
+// One parameter takes a shortcut past the LDLT; its steps must be the general solve's bit
+// for bit: the same function with a second parameter it does not depend on (a zero column,
+// no step in it) takes the same path. Also where the one column vanishes: no step at all.
+TEST(Minimiser, OneParameterStepsAreTheGeneralSolvesBitForBit) {
+  // Exponential decay fitted for its log-rate, with a curved valley and noise.
+  auto decay = [](int p) {
+    return Function{8, p, [p](const double* x, double* r, double* J) {
+                      for (int i = 0; i < 8; ++i) {
+                        const double t = 0.5 * (i + 1), k = std::exp(x[0]), s = std::exp(-k * t);
+                        r[i] = 10 * s - (10 * std::exp(-0.7 * t) + 0.05 * std::sin(5.0 * i));
+                        J[i] = -10 * s * k * t;
+                        if (p == 2) J[8 + i] = 0;
+                      }
+                      return true;
+                    }};
+  };
+  for (const double damping : {1e-3, ka::NEAR_OPTIMUM_DAMPING}) {
+    Eigen::VectorXd one = Eigen::VectorXd::Constant(1, 1.5), two = Eigen::Vector2d(1.5, 0.25);
+    ka::Minimiser<Function> a({.initial_damping = damping}), b({.initial_damping = damping});
+    a.start(decay(1), one);
+    b.start(decay(2), two);
+    for (int k = 0; k < 60 && a.summary().stop == StopReason::running; ++k) {
+      a.step(decay(1), one);
+      b.step(decay(2), two);
+      ASSERT_EQ(one[0], two[0]) << "step " << k;
+      ASSERT_EQ(a.summary().final_cost, b.summary().final_cost) << "step " << k;
+      ASSERT_EQ(a.summary().stop, b.summary().stop) << "step " << k;
+    }
+    EXPECT_TRUE(converged(a.summary().stop)) << ka::to_string(a.summary().stop);
+    EXPECT_EQ(two[1], 0.25);
+    EXPECT_NEAR(std::exp(one[0]), 0.7, 0.01);
+  }
+  const Function flat{2, 1, [](const double* x, double* r, double* J) {
+                        r[0] = 1, r[1] = 2 + 0 * x[0];
+                        J[0] = J[1] = 0;
+                        return true;
+                      }};
+  Eigen::VectorXd x = Eigen::VectorXd::Constant(1, 4.0);
+  ka::Minimiser<Function> lm;
+  EXPECT_EQ(lm.run(flat, x).stop, StopReason::small_step);
+  EXPECT_EQ(x[0], 4.0);
+  EXPECT_EQ(lm.summary().evaluations, 1);
+}

@@ -16,6 +16,7 @@
 #include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace kin::analysis {
@@ -156,6 +157,13 @@ class Minimiser {
     const int p = static_cast<int>(A_.cols());
     const double top = std::max(A_.diagonal().maxCoeff(), 1e-300);
     for (int i = 0; i < p; ++i) d_[i] = std::max(A_(i, i), 1e-12 * top);
+    if (p == 1) {
+      // The LDLT's arithmetic for one parameter (a pivot not above the least normal number
+      // gives no step), without its machinery: most of the profiles' solves have one.
+      const double m = A_(0, 0) + mu * d_[0];
+      h_[0] = std::fabs(m) > std::numeric_limits<double>::min() ? -g_[0] / m : 0.0;
+      return;
+    }
     M_ = A_;
     M_.diagonal() += mu * d_;
     ldlt_.compute(M_);
