@@ -152,5 +152,57 @@ TEST(CsvSplit, TheTableKeepsTheNumbersTheRulesGive) {
   EXPECT_EQ(row_number(table.rows[3], 1, {}), 71.0);  // read on the way
 }
 
+// A table that a thread keeps from file to file holds nothing of the file before: each
+// file read into it gives the table a fresh read gives, whatever the one before held
+// (a header, settings, a quoted cell, a row too wide, more rows) or whether it failed.
+TEST(CsvSplit, AKeptTableHoldsNothingOfTheFileBefore) {
+  const std::vector<std::string> texts = {
+      "# s0 = 100\n# x0 = ten\ntime,S,P\n0,100,\n1.5,90,\"2\"\n3,80,4,9\n",
+      "0 100\n1 90\n",
+      "# s0 = 5\n# s0 = 6\n1,2\n",  // refused: set twice, differently
+      "t;c\n1;2\n2;3\n3;4\n4;5\n5;6\n6;7\n",
+      "0,1\n",
+  };
+  auto same = [](const CsvTable& a, const CsvTable& b, const std::string& text) {
+    EXPECT_EQ(a.header, b.header) << text;
+    EXPECT_EQ(a.header_line, b.header_line) << text;
+    EXPECT_EQ(a.settings.size(), b.settings.size()) << text;
+    for (const auto& [key, s] : b.settings) {
+      ASSERT_TRUE(a.settings.count(key)) << text;
+      EXPECT_EQ(a.settings.at(key).value, s.value) << text;
+    }
+    EXPECT_EQ(a.unread.size(), b.unread.size()) << text;
+    EXPECT_EQ(a.too_wide.has_value(), b.too_wide.has_value()) << text;
+    ASSERT_EQ(a.rows.size(), b.rows.size()) << text;
+    for (size_t r = 0; r < a.rows.size(); ++r) {
+      EXPECT_EQ(a.rows[r].line, b.rows[r].line) << text;
+      ASSERT_EQ(a.rows[r].cells.size(), b.rows[r].cells.size()) << text;
+      for (size_t i = 0; i < a.rows[r].cells.size(); ++i) {
+        EXPECT_EQ(a.rows[r].cells[i], b.rows[r].cells[i]) << text;
+        EXPECT_EQ(row_number(a.rows[r], i, {}), row_number(b.rows[r], i, {})) << text;
+      }
+    }
+  };
+  CsvTable kept;
+  for (int round = 0; round < 2; ++round)
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const std::string& text = texts[(k + static_cast<size_t>(round) * 3) % texts.size()];
+      bool fresh_fails = false, kept_fails = false;
+      CsvTable fresh;
+      try {
+        fresh = parse_csv_view(text, "t.csv");
+      } catch (const InputError&) {
+        fresh_fails = true;
+      }
+      try {
+        parse_csv_into(kept, text, "t.csv");
+      } catch (const InputError&) {
+        kept_fails = true;
+      }
+      ASSERT_EQ(kept_fails, fresh_fails) << text;
+      if (!fresh_fails) same(kept, fresh, text);
+    }
+}
+
 }  // namespace
 }  // namespace kin::cli

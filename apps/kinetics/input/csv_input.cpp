@@ -18,6 +18,7 @@ namespace {
 // The storage a thread keeps from one file's text to the next: a curve of thousands of
 // rows fits, a file of many megabytes is let go once read.
 constexpr size_t KEPT_TEXT = size_t{4} << 20;
+constexpr size_t KEPT_CELLS = size_t{1} << 18;
 
 struct Column {
   size_t index = 0;  // 0-based cell number
@@ -240,14 +241,20 @@ Settings settings_of(const CsvTable& table, const InputOptions& options, const s
 
 std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOptions& options, InputFile* opened) {
   const CellRules rules{options.decimal_comma};
-  // The text is read into storage this thread keeps for the next file; the table views it.
+  // The text is read into storage this thread keeps for the next file, and split into a
+  // table it keeps too; the table views the text.
   thread_local TextBuffer buffer;
+  thread_local CsvTable kept;
   struct Shrink {
-    ~Shrink() { buffer.shrink(KEPT_TEXT); }
+    ~Shrink() {
+      buffer.shrink(KEPT_TEXT);
+      kept.shrink(KEPT_CELLS);
+    }
   } shrink;
   std::optional<InputFile> own;
   InputFile& file = opened ? *opened : own.emplace(path);
-  const CsvTable table = parse_csv_view(file.read(buffer), path, rules);
+  parse_csv_into(kept, file.read(buffer), path, rules);
+  const CsvTable& table = kept;
   if (table.rows.empty()) {
     if (table.header.empty() && table.settings.empty()) throw InputError(path, 0, 0, "empty file: no rows of numbers");
     throw InputError(path, 0, 0, "no numbers: the file has no rows of data");
@@ -276,8 +283,12 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
   };
   const std::vector<Column> variables = further_variables(table, columns);
   std::vector<LoadedCurve> curves;
+  // The rows of one curve after another in storage this thread keeps.
+  thread_local std::vector<Observation> kept_rows;
   for (size_t k = 1; k < columns.size(); ++k) {
     RawCurve raw;
+    raw.rows.swap(kept_rows);
+    raw.rows.clear();
     raw.label = columns.size() > 2 ? path + ":" + columns[k].name : path;
     raw.s0 = settings.s0;
     raw.s0_source = settings.s0_source;
@@ -321,6 +332,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     raw.column = columns[k].name;
     if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column " + quoted_input(columns[k].name));
     curves.push_back(finish_curve(std::move(raw), path));
+    if (raw.rows.capacity() <= KEPT_CELLS) kept_rows.swap(raw.rows);
   }
   return curves;
 }

@@ -26,13 +26,6 @@ namespace {
 std::string_view trim(std::string_view s) { return trim_view(s); }
 
 
-// Lines of a text, its last one counted whether or not it ends.
-size_t line_count(std::string_view text) {
-  size_t lines = 1;
-  for (size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++lines;
-  return lines;
-}
-
 // Closes the descriptor on every way out.
 struct Fd {
   int fd;
@@ -237,20 +230,44 @@ CsvTable parse_csv(std::string text, const std::string& path, const CellRules& r
 
 CsvTable parse_csv_view(std::string_view text, const std::string& path, const CellRules& rules) {
   CsvTable table;
+  parse_csv_into(table, text, path, rules);
+  return table;
+}
+
+void CsvTable::clear() {
+  settings.clear();
+  unread.clear();
+  header.clear();
+  header_line = 0;
+  rows.clear();
+  too_wide.reset();
+  text.reset();
+  cell_store.clear();
+  number_store.clear();
+  unquoted.clear();
+  row_cells.clear();
+}
+
+void CsvTable::shrink(size_t most) {
+  if (cell_store.capacity() <= most && rows.capacity() <= most) return;
+  // Swapped with empty vectors: clear() alone keeps the storage.
+  std::vector<CsvRow>().swap(rows);
+  std::vector<std::string_view>().swap(cell_store);
+  std::vector<double>().swap(number_store);
+  std::vector<std::pair<size_t, size_t>>().swap(row_cells);
+}
+
+void parse_csv_into(CsvTable& table, std::string_view text, const std::string& path, const CellRules& rules) {
+  table.clear();
   std::string_view rest = text;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // the byte-order mark spreadsheets write
   char separator = 0;
   int line = 0;
-  // Each row's cells as (first, count) in cell_store until the store stops growing.
-  std::vector<std::pair<size_t, size_t>> spans;
+  std::vector<std::pair<size_t, size_t>>& spans = table.row_cells;
   std::vector<std::string_view>& store = table.cell_store;
   std::vector<double>& numbers = table.number_store;
-  // A line a row, two cells a row as a curve has them: the vectors grow once at most.
-  const size_t lines = line_count(rest);
-  spans.reserve(lines);
-  table.rows.reserve(lines);
-  store.reserve(2 * lines);
-  numbers.reserve(2 * lines);
+  // No count of the lines first: the vectors grow as they go, and not at all where they
+  // held as large a file before.
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view raw = rest.substr(0, end);
@@ -301,7 +318,6 @@ CsvTable parse_csv_view(std::string_view text, const std::string& path, const Ce
     table.rows[r].cells = std::span(store).subspan(spans[r].first, spans[r].second);
     table.rows[r].numbers = std::span(numbers).subspan(spans[r].first, spans[r].second);
   }
-  return table;
 }
 
 }  // namespace kin::cli

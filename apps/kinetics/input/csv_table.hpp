@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/csv_cells.hpp"
@@ -63,6 +64,14 @@ struct CsvTable {
   std::vector<std::string_view> cell_store;
   std::vector<double> number_store;
   std::forward_list<std::string> unquoted;  // nothing allocated where no cell is quoted
+  // Each row's cells as (first, count) in cell_store while the text is split (the store
+  // may move as it grows).
+  std::vector<std::pair<size_t, size_t>> row_cells;
+
+  // Empty again, its storage kept for the next file (a thread reads one after another).
+  void clear();
+  // Lets go of the storage of more than `most` cells, so that one large file is not held for good.
+  void shrink(size_t most);
 };
 
 // The whole text of a file (at most MAX_FILE bytes; a directory, a missing file, a
@@ -126,6 +135,9 @@ class InputFile {
 CsvTable parse_csv(std::string text, const std::string& path, const CellRules& rules = {});
 // The same on a text the caller keeps while the table is used: the table does not own it.
 CsvTable parse_csv_view(std::string_view text, const std::string& path, const CellRules& rules = {});
+// The same into a table whose storage is used again (cleared first): no allocation where
+// the table held a file as large before.
+void parse_csv_into(CsvTable& table, std::string_view text, const std::string& path, const CellRules& rules = {});
 
 // A cell read as a number: the whole cell, finite. No value otherwise.
 std::optional<double> read_number(std::string_view cell);

@@ -91,7 +91,7 @@ void check_second_options(const InputOptions& options, const analysis::ModelInfo
   if ((options.ci || !options.ci_each.empty()) && model.second != "CI") refuse("--ci", "CI");
 }
 
-LoadedCurve finish_curve(RawCurve raw, const std::string& path) {
+LoadedCurve finish_curve(RawCurve&& raw, const std::string& path) {
   if (!raw.unit) throw InputError(path, 0, 0, "no time unit: give --time-unit s|min|h|d or a line \"# time-unit = h\"");
   product_to_substrate(raw, path);
   for (size_t i = 0; i < raw.rows.size(); ++i) {

@@ -60,8 +60,9 @@ std::optional<TimeUnit> unit_of_option(const std::string& text);
 void check_second_options(const InputOptions& options, const analysis::ModelInfo& model);
 
 // Checks the observations and settles S0: a first row at time 0 gives S0 when nothing
-// else does. Throws InputError.
-LoadedCurve finish_curve(RawCurve raw, const std::string& path);
+// else does. Throws InputError. The rows' storage stays with `raw`, for a caller that
+// reads one curve after another into it.
+LoadedCurve finish_curve(RawCurve&& raw, const std::string& path);
 
 // A product curve (raw.product) as the substrate it leaves; S0 must be known. Throws InputError.
 void product_to_substrate(RawCurve& raw, const std::string& path);

@@ -56,9 +56,9 @@ void check_substrate(const RawCurve& raw, double s0, const std::string& path) {
   for (const Observation& o : rows) largest = std::max(largest, o.c);
   const size_t third = std::max<size_t>(1, rows.size() / 3);
   const double early = mean_of(rows, 0, third), late = mean_of(rows, rows.size() - third, rows.size());
-  const std::string advice = raw.product ? "with --observe product the column must be the product formed"
-                                         : "product formation or absorbance? this law fits substrate remaining: give "
-                                           "--observe product for a product curve";
+  const char* advice = raw.product ? "with --observe product the column must be the product formed"
+                                    : "product formation or absorbance? this law fits substrate remaining: give "
+                                      "--observe product for a product curve";
   if (late - early > RISE_SHARE * largest)
     throw InputError(path, 0, 0,
                      fmt::format("{} rise from {:g} to {:g} (lines {} to {}): {}", what(raw), rows.front().c,
