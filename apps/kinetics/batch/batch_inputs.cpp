@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "batch/input_order.hpp"
+
 namespace kin::cli {
 namespace {
 
@@ -24,7 +26,7 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
   return std::pair{st.st_dev, st.st_ino};
 }
 
-using Identity = std::pair<dev_t, ino_t>;
+using Identity = FileIdentity;
 
 // A file to read and its identity, where known.
 struct Input {
@@ -91,29 +93,29 @@ std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments
     else
       files.push_back({a, identity(a)});
   }
-  std::sort(files.begin(), files.end(), [](const Input& x, const Input& y) { return x.path < y.path; });
+  {
+    std::vector<std::string_view> paths(files.size());
+    for (size_t i = 0; i < files.size(); ++i) paths[i] = files[i].path;
+    const std::vector<size_t> order = byte_order(paths);
+    std::vector<Input> sorted;
+    sorted.reserve(files.size());
+    for (size_t i : order) sorted.push_back(std::move(files[i]));
+    files = std::move(sorted);
+  }
   files.erase(std::unique(files.begin(), files.end(), [](const Input& x, const Input& y) { return x.path == y.path; }),
               files.end());
   // One file under several names (curves ./curves "$PWD/curves", a link) is one file:
-  // the first name in the order keeps it. The names are grouped by identity, each group
-  // in the order, without a copy of any name.
+  // the first name in the order keeps it.
   const std::optional<Identity> excluded = exclude.empty() ? std::nullopt : identity(exclude);
-  std::vector<std::pair<Identity, size_t>> ids;
-  ids.reserve(files.size());
-  for (size_t i = 0; i < files.size(); ++i)
-    if (files[i].id) ids.emplace_back(*files[i].id, i);
-  std::sort(ids.begin(), ids.end());
-  std::vector<size_t> kept_as(files.size(), SIZE_MAX);  // a later name: the first one's place
-  for (size_t k = 1, first = 0; k < ids.size(); ++k) {
-    if (ids[k].first != ids[first].first) first = k;
-    else kept_as[ids[k].second] = ids[first].second;
-  }
+  std::vector<std::optional<Identity>> ids(files.size());
+  for (size_t i = 0; i < files.size(); ++i) ids[i] = files[i].id;
+  const std::vector<size_t> kept_as = earlier_same(ids);  // a later name: the first one's place
   std::vector<std::string> out;
   out.reserve(files.size());
   std::vector<size_t> place(files.size());  // where a kept name went
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].id && excluded && *files[i].id == *excluded) continue;
-    if (kept_as[i] != SIZE_MAX) {
+    if (kept_as[i] != NO_EARLIER) {
       if (duplicates) duplicates->push_back({files[i].path, out[place[kept_as[i]]]});
       continue;
     }
