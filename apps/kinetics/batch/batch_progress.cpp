@@ -40,9 +40,13 @@ ProgressBar::~ProgressBar() {
   std::fputs("\n", stderr);
 }
 
-void ProgressBar::add_curves(size_t more) { total_.fetch_add(more); }
+// Without a bar nothing reads the counts: the curves' threads leave their shared line alone.
+void ProgressBar::add_curves(size_t more) {
+  if (enabled_ && more > 0) total_.fetch_add(more);
+}
 
 void ProgressBar::curve_done(bool failed) {
+  if (!enabled_) return;
   done_.fetch_add(1, std::memory_order_relaxed);
   if (failed) failed_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -34,7 +34,7 @@ void on_threads(int jobs, const std::function<void()>& work) {
 class Schedule {
  public:
   Schedule(size_t files, std::uintmax_t budget, const BatchSteps& steps)
-      : files_(files), budget_(budget), steps_(steps), left_(files), sizes_(files) {}
+      : files_(files), budget_(budget), steps_(steps), slots_(files) {}
 
   void work() {
     while (!steps_.stopped()) {
@@ -60,9 +60,9 @@ class Schedule {
       reading_.fetch_sub(1);
       return;
     }
-    sizes_[file] = size;
+    slots_[file].size = size;
     const size_t curves = std::max<size_t>(1, steps_.read(file));
-    left_[file].store(curves);
+    slots_[file].left.store(curves);
     if (curves > 1) {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t k = 1; k < curves; ++k) queue_.emplace_back(file, k);
@@ -108,9 +108,9 @@ class Schedule {
 
   void fit(size_t file, size_t curve) {
     steps_.fit(file, curve);
-    if (left_[file].fetch_sub(1) != 1) return;
+    if (slots_[file].left.fetch_sub(1) != 1) return;
     steps_.finish(file);
-    held_.fetch_sub(sizes_[file]);
+    held_.fetch_sub(slots_[file].size);
     wake_all();
   }
 
@@ -135,8 +135,13 @@ class Schedule {
   const BatchSteps& steps_;
   std::atomic<size_t> next_file_{0}, reading_{0}, queued_{0}, waiting_{0};
   std::atomic<std::uintmax_t> held_{0};
-  std::vector<std::atomic<size_t>> left_;  // each file's curves not yet done
-  std::vector<std::uintmax_t> sizes_;      // each file's size, once taken
+  // Each file's curves not yet done and its size, once taken: a cache line a file, since
+  // the threads take files one after another and would otherwise write the same line.
+  struct alignas(64) FileSlot {
+    std::atomic<size_t> left{0};
+    std::uintmax_t size = 0;
+  };
+  std::vector<FileSlot> slots_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::pair<size_t, size_t>> queue_;  // curves read and not yet taken

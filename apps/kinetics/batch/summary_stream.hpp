@@ -25,7 +25,8 @@ class SummaryStream {
 
  private:
   StreamedOutput& out_;
-  std::mutex mutex_;
+  std::mutex mutex_;    // the rows done and the part being gathered
+  std::mutex writing_;  // the output, taken in the order the parts were gathered
   std::vector<std::string*> done_;  // the rows of the files done and not yet taken
   size_t taken_ = 0;
   std::string part_;
