@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace kin::analysis {
@@ -25,16 +26,85 @@ inline constexpr MinimiserOptions OPTIMUM_SOLVE{.settled_step = SETTLED_STEP};
 // The solve finished from an optimum of the problem's stand-in: its damping starts low.
 inline constexpr MinimiserOptions NEAR_OPTIMUM{.initial_damping = NEAR_OPTIMUM_DAMPING, .settled_step = SETTLED_STEP};
 
+// Sums of squares this close (relative) are equal but for rounding.
+inline constexpr double TIE = 1e-12;
+
 // One raced start: where its solver stands, and the solver, kept so that the leader goes
-// on where it stopped.
+// on where it stopped. Where every valley is sought, also the path its solve has taken.
 struct Contender {
   Eigen::VectorXd x;
   Minimiser<LeastSquares> solver{OPTIMUM_SOLVE};
+  // The points the solve has stood at, in order, one after the other (x.size() values a
+  // point); kept only where `recording`.
+  std::vector<double> path;
+  bool recording = false;
+  // Whether the end of the valley its path leads down is known: it was solved to its end
+  // (not stopped by the iteration limit), or joined the path of one that was.
+  bool known = false;
 
   const MinimiserSummary& summary() const { return solver.summary(); }
   bool can_go_on() const { return analysis::can_go_on(summary().stop); }
+  bool converged() const { return !can_go_on(); }
   double cost() const { return summary().final_cost; }
+
+  void start(const LeastSquares& f, const Eigen::VectorXd& at, bool record) {
+    x = at;
+    path.clear();
+    recording = record;
+    known = false;
+    solver.start(f, x);
+    note();
+  }
+  void step(const LeastSquares& f) {
+    solver.step(f, x);
+    note();
+  }
+  // x added to the path where it moved.
+  void note() {
+    if (!recording) return;
+    const std::size_t p = static_cast<std::size_t>(x.size());
+    if (path.size() >= p && std::equal(x.data(), x.data() + p, path.end() - static_cast<std::ptrdiff_t>(p))) return;
+    path.insert(path.end(), x.data(), x.data() + p);
+  }
 };
+
+// Lower, or as low but for rounding and converged where the other is not (a solve that
+// stopped at its iteration limit in a valley another reached the end of).
+bool better(const Contender& c, const Contender& than) {
+  const double a = c.cost(), b = than.cost(), tie = TIE * b;
+  if (a < b - tie) return true;
+  if (a > b + tie) return false;
+  if (c.converged() != than.converged()) return c.converged();
+  return a < b;
+}
+
+// How near (in every log-parameter) a start's aim must come to a point another's solve
+// stood at for the start to be taken to go on as that one did: an aim farther off is a
+// long step of the local model, which says little of where the step lands (on 150 seeded
+// inactivation curves, without this bound one start of the lower valley was taken for
+// one of another, 4.7E-5 above).
+inline constexpr double JOIN_REACH = 0.3;
+
+// Whether the contender aims, by its next step, at a point another stood at whose valley's
+// end is known and which it does not beat: the aim closer to that point than half the
+// step it would take (and than JOIN_REACH). From there it would go down the other's path:
+// a parameter running off goes on down one long valley, along which the aims of starts
+// that came to it at different places are far apart, though the valley is the same.
+bool joins(Contender& c, std::span<const Contender> field) {
+  const Eigen::VectorXd aim = c.solver.aim(c.x);
+  const double step = (aim - c.x).cwiseAbs().maxCoeff();
+  if (!(step > 0)) return false;
+  const double reach = std::min(0.5 * step, JOIN_REACH);
+  const Eigen::Index p = c.x.size();
+  for (const Contender& o : field) {
+    if (&o == &c || !o.known || c.cost() < o.cost()) continue;
+    const std::size_t points = o.path.size() / static_cast<std::size_t>(p);
+    for (std::size_t i = 0; i < points; ++i)
+      if ((aim - Eigen::Map<const Eigen::VectorXd>(o.path.data() + i * p, p)).cwiseAbs().maxCoeff() < reach)
+        return true;
+  }
+  return false;
+}
 
 // Whether a contender aims, by its next step, where the leader aims: the two aims closer
 // together than half the step it would take.
@@ -90,6 +160,16 @@ std::vector<std::size_t> lowest_by_bound(const LeastSquares& f, const LeastSquar
   return order;
 }
 
+// The contender solved on to its end, its path noted, or until `go_on()` says no.
+template <class GoOn = bool (*)()>
+void finish(const LeastSquares& f, Contender& c, GoOn go_on = [] { return true; }) {
+  c.solver.finish(f, c.x, [&](const Eigen::VectorXd&) {
+    c.note();
+    return go_on();
+  });
+  c.note();
+}
+
 }  // namespace
 
 Termination termination_of(StopReason stop) {
@@ -110,32 +190,35 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
   Field field(tries);
   // Alone, the first start is solved to the end; in a race it takes its steps first.
   Contender& first = field[0];
-  first.x = starts[order[0]];
-  first.solver.start(f, first.x);
+  first.start(f, starts[order[0]], every_valley);
   if (tries == 1) first.solver.finish(f, first.x);
-  for (int k = 0; tries > 1 && k < RACE_STEPS && first.can_go_on(); ++k) first.solver.step(f, first.x);
+  for (int k = 0; tries > 1 && k < RACE_STEPS && first.can_go_on(); ++k) first.step(f);
   std::size_t lead = 0;
   for (std::size_t r = 1; r < tries; ++r) {
     Contender& c = field[r];
-    c.x = starts[order[r]];
-    c.solver.start(f, c.x);
+    c.start(f, starts[order[r]], every_valley);
     // Step by step, so that a start already behind the leader and aiming where the
     // leader aims (the same valley) is given up without its remaining steps.
     const Eigen::VectorXd leader_aim = field[lead].solver.aim(field[lead].x);
     for (int k = 0; k < RACE_STEPS && c.can_go_on() && !(c.cost() >= field[lead].cost() && follows(c, leader_aim)); ++k)
-      c.solver.step(f, c.x);
+      c.step(f);
     if (c.cost() < field[lead].cost()) lead = r;
   }
-  if (tries > 1) field[lead].solver.finish(f, field[lead].x);
+  if (tries > 1) finish(f, field[lead]);
   if (every_valley) {
-    // A start behind in the race may still be on its way to another, lower valley.
+    // A start behind in the race may still be on its way to another, lower valley: each
+    // is solved until it stops, or joins the path of one whose valley's end is known.
     const std::size_t first_leader = lead;
+    field[lead].known = field[lead].converged();
     const Eigen::VectorXd optimum = field[first_leader].x;
+    const std::span<const Contender> all(field.contenders);
     for (std::size_t r = 0; r < tries; ++r) {
       Contender& c = field[r];
       if (r == first_leader || !c.can_go_on() || follows(c, optimum)) continue;
-      c.solver.finish(f, c.x);
-      if (c.cost() < field[lead].cost()) lead = r;
+      bool joined = joins(c, all);
+      if (!joined) finish(f, c, [&] { return !(joined = joins(c, all)); });
+      c.known = joined || c.converged();
+      if (better(c, field[lead])) lead = r;
     }
   }
   for (std::size_t r = 0; r < tries; ++r)

@@ -120,9 +120,16 @@ class Minimiser {
 
   // Steps until the solve stops, at most max_iterations of them.
   const MinimiserSummary& finish(const F& f, Eigen::VectorXd& x) {
+    return finish(f, x, [](const Eigen::VectorXd&) { return true; });
+  }
+
+  // The same, `go_on(x)` told every point a step leaves x at: a false answer leaves the
+  // solve there, running.
+  template <class GoOn>
+  const MinimiserSummary& finish(const F& f, Eigen::VectorXd& x, GoOn&& go_on) {
     if (!can_go_on(summary_.stop)) return summary_;
     for (int k = 0; k < options_.max_iterations; ++k)
-      if (step(f, x).stop != StopReason::running) return summary_;
+      if (step(f, x).stop != StopReason::running || !go_on(x)) return summary_;
     summary_.stop = StopReason::iteration_limit;
     return summary_;
   }

@@ -28,8 +28,9 @@ Termination termination_of(StopReason stop);
 // Races the `refine` starts of lowest objective and keeps the leader's optimum. With a
 // bound (an objective never above f's, cheaper: thinned.hpp), a start it already puts
 // above the `refine` lowest found is not evaluated whole. With every_valley, each raced
-// start that aims elsewhere than the leader's optimum is solved to its end too, and the
-// lowest optimum kept.
+// start that aims elsewhere than the leader's optimum is solved on too, until it stops or
+// aims at a point another's solve stood at on its way to an end it reached (the same
+// valley, found again), and the lowest optimum kept.
 Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine,
                  const LeastSquares* bound = nullptr, bool every_valley = false);
 
