@@ -92,7 +92,7 @@ class Minimiser {
     J_.resize(n, p);
     Jn_.resize(n, p);
     summary_.evaluations = 1;
-    if (!f(x.data(), r_.data(), J_.data()) || !J_.allFinite()) return summary_;
+    if (!f(x.data(), r_.data(), J_.data()) || !all_finite(J_)) return summary_;
     summary_.initial_cost = summary_.final_cost = r_.squaredNorm();
     if (p == 0) {
       summary_.stop = StopReason::small_step;
@@ -144,10 +144,20 @@ class Minimiser {
   Eigen::VectorXd aim(const Eigen::VectorXd& x) {
     if (!can_go_on(summary_.stop)) return x;
     propose(mu_);
-    return h_.allFinite() ? Eigen::VectorXd(x + h_) : x;
+    return all_finite(h_) ? Eigen::VectorXd(x + h_) : x;
   }
 
  private:
+  // Entry by entry: Eigen's allFinite() forms x - x first, several times the work here,
+  // where a solve checks a Jacobian at every evaluation.
+  template <class M>
+  static bool all_finite(const M& m) {
+    const double* x = m.data();
+    for (Eigen::Index i = 0, n = m.size(); i < n; ++i)
+      if (!std::isfinite(x[i])) return false;
+    return true;
+  }
+
   // Column by column: the general matrix product's blocking costs more than these few
   // dot products and allocates its workspace.
   void normal() {
@@ -191,7 +201,7 @@ class Minimiser {
   // why the solve stops, or running.
   StopReason try_step(const F& f, Eigen::VectorXd& x) {
     propose(mu_);
-    if (!h_.allFinite()) return StopReason::linear_solve_failed;
+    if (!all_finite(h_)) return StopReason::linear_solve_failed;
     if (h_.cwiseAbs().maxCoeff() < options_.step_tolerance) return StopReason::small_step;
     const double cost = summary_.final_cost;
     if (settles(predicted_decrease(), cost, 1)) {
@@ -203,7 +213,7 @@ class Minimiser {
     xn_ = x + h_;
     ++summary_.iterations;
     ++summary_.evaluations;
-    const bool ok = f(xn_.data(), rn_.data(), Jn_.data()) && Jn_.allFinite();
+    const bool ok = f(xn_.data(), rn_.data(), Jn_.data()) && all_finite(Jn_);
     const double costn = ok ? rn_.squaredNorm() : INFINITY;
     const double predicted = predicted_decrease();
     const double rho = std::isfinite(costn) && predicted > 0 ? (cost - costn) / predicted : -1;
