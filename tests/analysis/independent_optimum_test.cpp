@@ -47,6 +47,10 @@ Real zero_function(const std::string& model, const double* p, Real s0, Real seco
     const Real tau = -std::expm1(-Real(p[2]) * t) / p[2];
     return p[0] * L + used - p[1] * tau;
   }
+  // The product P = S0 - S inhibiting competitively: K' ln(S0/S) + a (S0 - S) = Umax t,
+  // K' = KS (1 + S0/KP), a = 1 - KS/KP (decreasing in y for a < 0 too, as S <= S0).
+  if (model == "product-inhibition")
+    return Real(p[0]) * (1 + s0 / p[2]) * L + (1 - Real(p[0]) / p[2]) * used - p[1] * t;
   // Growth: biomass X = X0 + YLD (S0 - S), ln(X/X0) = log1p(YLD (S0 - S)/X0).
   const Real lx = std::log1p(p[1] * used / second);
   if (model == "brelkan") return lx + Real(p[0]) * p[1] * L - p[2] * t;
@@ -274,6 +278,31 @@ std::vector<Case> cases() {
                    {noisy("querval", {1e4, 30, 5}, 100, 10, 25, 40, 0.5, seed, "CI=10"),
                     noisy("querval", {1e4, 30, 5}, 100, 0, 25, 40, 0.5, seed + 100, "CI=0")},
                    {}, ka::Weighting::none, {1e4, 30, 5}, false});
+    // Inhibited curves at three and four inhibitor concentrations, a control among them,
+    // as a lab measures them, each over its own time to its own conversion.
+    {
+      std::vector<ka::Curve> q, f;
+      const double ci[] = {0, 8, 25, 60}, last[] = {20, 35, 50, 70};
+      for (int k = 0; k < 4; ++k) {
+        const std::string label = "CI=" + std::to_string(static_cast<int>(ci[k]));
+        q.push_back(noisy("querval", {15, 40, 6}, 100, ci[k], 22 + 4 * k, last[k], 1.0, seed * 10 + k, label));
+        if (k < 3) f.push_back(noisy("fadriel", {12, 25, 4}, 100, ci[k], 36 - 5 * k, last[k], 1.0, seed * 20 + k, label));
+      }
+      out.push_back({"querval four inhibitor concentrations" + s, "querval", q, {}, ka::Weighting::none, {15, 40, 6}});
+      out.push_back({"fadriel three inhibitor concentrations" + s, "fadriel", f, {}, ka::Weighting::none, {12, 25, 4}});
+    }
+    // Inhibition by the product: one curve fixes only the two-parameter law's constants it
+    // becomes (KP runs off along that valley); three starting concentrations part them.
+    out.push_back({"product-inhibition one curve" + s, "product-inhibition",
+                   {noisy("product-inhibition", {30, 20, 50}, 100, 0, 25, 12, 1.0, seed)}, {}, ka::Weighting::none,
+                   {30, 20, 50}, false});
+    {
+      std::vector<ka::Curve> pi;
+      for (double s0 : {30.0, 100.0, 300.0})
+        pi.push_back(noisy("product-inhibition", {30, 20, 50}, s0, 0, 28, s0 / 8, s0 / 100, seed * 30 + static_cast<unsigned>(s0),
+                           "S0=" + std::to_string(static_cast<int>(s0))));
+      out.push_back({"product-inhibition three S0" + s, "product-inhibition", pi, {}, ka::Weighting::none, {30, 20, 50}});
+    }
     std::vector<ka::Curve> wells;
     for (double s0 : {85.0, 130.0, 161.0})
       wells.push_back(noisy("solkar", {150, 20}, s0, 0, 30, 1.0, 0.1, seed * 10 + static_cast<unsigned>(s0),
