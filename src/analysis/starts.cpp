@@ -99,6 +99,18 @@ std::optional<std::array<double, 2>> integrated_line(const Curve& curve) {
   return kv;
 }
 
+// The first-order rate constant k of ln(S0/S) = k t fitted to the measured points as a
+// line through the origin; NaN where no point is usable.
+double first_order_rate(const Curve& curve) {
+  double tz = 0, tt = 0;
+  for (std::size_t i = 0; i < curve.t.size(); ++i)
+    if (curve.t[i] > 0 && curve.c[i] > 0) {
+      tz += curve.t[i] * std::log(curve.s0 / curve.c[i]);
+      tt += curve.t[i] * curve.t[i];
+    }
+  return tt > 0 ? tz / tt : NAN;
+}
+
 }  // namespace
 
 void varso_starts(const CurveShape& s, double second, double K, std::vector<std::vector<double>>& out) {
@@ -174,6 +186,12 @@ std::vector<std::vector<double>> data_starts(const ModelInfo& model, const Curve
       at_line.v0 = (*line)[1] * s.s0 / ((*line)[0] + s.s0);
       model.starts(at_line, curve.second, (*line)[0], out);
     }
+  // Inhibition by the product is first order at finite constants, KP = KS (Umax/(KS + S0)
+  // the rate constant), and goes on past it where KP < KS, a curve slowing faster than
+  // first order: a start there, so that such a curve is not led off to the first-order
+  // limit of the two-parameter law's side (KS, Umax and KP -> infinity).
+  if (model.id == LawId::product_inhibition)
+    if (const double k = first_order_rate(curve); k > 0) out.push_back({s.s0, 2 * s.s0 * k, s.s0});
   // The growth laws read more starts off their integrated law (yield_starts.hpp).
   if (model.id == LawId::varso || model.id == LawId::brelkan)
     for (std::vector<double>& p : yield_line_starts(curve, model.id == LawId::brelkan)) out.push_back(std::move(p));
