@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <vector>
 
@@ -142,6 +143,61 @@ RateFit fit_rate(const double* p, double s0, double second, std::span<const doub
   return r;
 }
 
+// The growth laws' G at the measurements, A ln(1 + YLD (S0 - c)/X0) + B ln(S0/c), has two
+// logarithms a measurement: the restarts a profile's confirmation screens fit the rate of
+// one curve at many parameter values, most sharing their yield with the one before. The
+// logarithms of the last curve and yield seen on this thread are kept (the curve known by
+// its values, not by where they are stored), each taken as F takes it: the same G to the
+// bit.
+struct GrowthLogs {
+  std::vector<double> c;       // the measurements they are of
+  double s0 = NAN, x0 = NAN, yld = NAN;
+  std::vector<double> used, ratio;  // ln(1 + YLD (S0 - c)/X0) at yld; ln(S0/c)
+};
+
+// The logarithms of G at the measurements c for S0, X0 and YLD, from those kept where the
+// same.
+const GrowthLogs& growth_logs(std::span<const double> c, double s0, double x0, double yld) {
+  thread_local GrowthLogs k;
+  const bool same_curve = k.s0 == s0 && k.c.size() == c.size() && std::equal(c.begin(), c.end(), k.c.begin());
+  if (!same_curve) {
+    k.c.assign(c.begin(), c.end());
+    k.s0 = s0;
+    k.ratio.resize(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i) k.ratio[i] = std::log(s0 / c[i]);
+    k.yld = NAN;
+  }
+  if (!(k.x0 == x0 && k.yld == yld)) {
+    k.x0 = x0;
+    k.yld = yld;
+    k.used.resize(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i) k.used[i] = std::log1p(yld * (s0 - c[i]) / x0);
+  }
+  return k;
+}
+
+// The growth laws' rate fit on the kept logarithms: G = COEFA ln(XB/X0) + COEFB ln(S0/S)
+// (BRELKAN: COEFA = 1), the sum as fit_rate forms it.
+template <class M>
+RateFit fit_growth_rate(const double* p, double s0, double second, std::span<const double> t,
+                        std::span<const double> c, std::span<const double> weights) {
+  RateFit r;
+  const Law<M> law(p, s0, second);
+  if (law.frozen) return r;
+  const std::size_t n = std::min(t.size(), c.size());
+  const GrowthLogs& k = growth_logs(c.first(n), s0, second, p[1]);
+  const double a = std::is_same_v<M, Brelkan> ? 1.0 : law.c.COEFA;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(t[i] > 0) || !(c[i] > 0) || !(c[i] < s0)) continue;
+    const double g = a * k.used[i] + law.c.COEFB * k.ratio[i] - law.c.Umax * 0.0;
+    if (!std::isfinite(g)) continue;
+    const double w = i < weights.size() ? weights[i] : 1.0;
+    r.gt += w * g * t[i];
+    r.tt += w * t[i] * t[i];
+  }
+  return r;
+}
+
 }  // namespace
 
 int rate_parameter(LawId law) {
@@ -153,8 +209,8 @@ bool rate_fits(LawId law) { return law != LawId::inactivation && law != LawId::p
 RateFit rate_fit(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
                  std::span<const double> c, std::span<const double> weights) {
   switch (model.id) {
-    case LawId::varso: return fit_rate<Varso>(p, s0, second, t, c, weights);
-    case LawId::brelkan: return fit_rate<Brelkan>(p, s0, second, t, c, weights);
+    case LawId::varso: return fit_growth_rate<Varso>(p, s0, second, t, c, weights);
+    case LawId::brelkan: return fit_growth_rate<Brelkan>(p, s0, second, t, c, weights);
     case LawId::querval: return fit_rate<Querval>(p, s0, second, t, c, weights);
     case LawId::fadriel: return fit_rate<Fadriel>(p, s0, second, t, c, weights);
     case LawId::pivraxen: return fit_rate<Pivraxen>(p, s0, second, t, c, weights);

@@ -363,3 +363,46 @@ TEST(RateLaws, SolkarRootsAgreeWithALongDoubleRootToRounding) {
     }
   }
 }
+
+TEST(RateLaws, GrowthRateFitsFollowTheirCurveAndYield) {
+  // The rate that best fits the integrated growth law's line at the measurements, against
+  // the test's own G: VARSO (1 + Q) ln(XB/X0) + Q ln(S0/S), Q = KS YLD/(X0 + YLD S0);
+  // BRELKAN ln(XB/X0) + KC YLD ln(S0/S). In a row of calls that change one thing at a time
+  // (the yield, X0, S0, one measurement in place, the law, the weights), each fit is that
+  // of its own call: nothing is carried over from the call before.
+  std::vector<double> t{0, 1, 2, 4, 6, 9, 12}, c{100, 97, 93, 81, 64, 30, 4};
+  struct Call {
+    const char* model;
+    std::vector<double> p;
+    double s0, x0;
+    int change = -1;  // a measurement changed in place before the call
+    bool weighted = false;
+  };
+  const Call calls[] = {{"varso", {20, 0.5, 0.3}, 100, 10},      {"varso", {35, 0.5, 0.2}, 100, 10},
+                        {"varso", {35, 0.7, 0.2}, 100, 10},      {"varso", {35, 0.7, 0.2}, 100, 4},
+                        {"varso", {35, 0.7, 0.2}, 120, 4},       {"varso", {35, 0.7, 0.2}, 120, 4, 3},
+                        {"brelkan", {0.4, 0.7, 0.2}, 120, 4},    {"brelkan", {0.4, 0.7, 0.2}, 120, 4, -1, true},
+                        {"varso", {35, 0.7, 0.2}, 100, 10, 5}};
+  const std::vector<double> weights{1, 0.5, 2, 1, 0.25, 1, 3};
+  for (const Call& k : calls) {
+    if (k.change >= 0) c[k.change] *= 0.97;
+    const ka::ModelInfo& model = *ka::find_model(k.model);
+    const bool varso = model.id == ka::LawId::varso;
+    const std::vector<double> w = k.weighted ? weights : std::vector<double>{};
+    const ka::RateFit fit = ka::rate_fit(model, k.p.data(), k.s0, k.x0, t, c, w);
+    double gt = 0, tt = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (!(t[i] > 0) || !(c[i] > 0) || !(c[i] < k.s0)) continue;
+      const double ks = k.p[0], yld = k.p[1];
+      const double q = varso ? ks * yld / (k.x0 + yld * k.s0) : ks * yld;
+      const double growth = std::log((k.x0 + yld * (k.s0 - c[i])) / k.x0), fall = std::log(k.s0 / c[i]);
+      const double g = (varso ? 1 + q : 1) * growth + q * fall, wi = w.empty() ? 1 : w[i];
+      gt += wi * g * t[i];
+      tt += wi * t[i] * t[i];
+    }
+    const std::string where = std::string(k.model) + " KS " + std::to_string(k.p[0]) + " YLD " + std::to_string(k.p[1]) +
+                              " S0 " + std::to_string(k.s0) + " X0 " + std::to_string(k.x0);
+    EXPECT_NEAR(fit.gt, gt, 1e-13 * gt) << where;
+    EXPECT_NEAR(fit.tt, tt, 1e-13 * tt) << where;
+  }
+}
