@@ -103,8 +103,10 @@ class BatchWork {
   void finish(size_t f) {
     FileWork& w = work_[f];
     BatchFile& out = out_.files[f];
-    for (const std::optional<FittedCurve>& r : w.fitted) {
-      out.rows += r->row;
+    for (std::optional<FittedCurve>& r : w.fitted) {
+      // A file of one curve gives its row as it is, with no copy.
+      if (out.rows.empty()) out.rows = std::move(r->row);
+      else out.rows += r->row;
       out.rows += '\n';
       ++out.done;
       if (r->failed) ++out.failed;

@@ -133,8 +133,14 @@ class Schedule {
   const size_t files_;
   const std::uintmax_t budget_;
   const BatchSteps& steps_;
-  std::atomic<size_t> next_file_{0}, reading_{0}, queued_{0}, waiting_{0};
-  std::atomic<std::uintmax_t> held_{0};
+  // Written by every thread for every file (the next file, the readers, the bytes held)
+  // or read by them as often (the curves queued, the threads waiting): a line each, so
+  // that a write to one does not take the others' line from the threads reading them.
+  alignas(64) std::atomic<size_t> next_file_{0};
+  alignas(64) std::atomic<size_t> reading_{0};
+  alignas(64) std::atomic<std::uintmax_t> held_{0};
+  alignas(64) std::atomic<size_t> queued_{0};
+  alignas(64) std::atomic<size_t> waiting_{0};
   // Each file's curves not yet done and its size, once taken: a cache line a file, since
   // the threads take files one after another and would otherwise write the same line.
   struct alignas(64) FileSlot {

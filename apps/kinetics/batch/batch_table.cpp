@@ -79,7 +79,7 @@ void put_text(std::string& row, std::string_view text, bool one_line = false) {
 
 void row_start(std::string& row, const RowSource& source, const analysis::ModelInfo& model, int n,
                std::string_view termination) {
-  row.reserve(256);
+  row.reserve(512);  // a row of three parameters and its line end, without growing
   put_text(row, source.file);
   row += ',';
   put_text(row, source.column);
