@@ -166,7 +166,7 @@ bool usable(const Optimum& opt, const ParameterSlots& L) {
 // same optimum for a small part of the evaluations of the whole curves. Else screened
 // with the bound, where there is one.
 Optimum best_of(const LeastSquares& f, const LeastSquares* coarse, const LeastSquares* bound,
-                const std::vector<Eigen::VectorXd>& starts, bool several_valleys) {
+                const std::vector<Eigen::VectorXd>& starts, const std::vector<Range>* several_valleys) {
   const int refine = several_valleys ? REFINED_STARTS_SEVERAL_VALLEYS : REFINED_STARTS;
   if (coarse) {
     const Optimum near = best_fit(*coarse, starts, refine, nullptr, several_valleys);
@@ -191,7 +191,10 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
   starts = problem_starts(problem, L, given);
-  Optimum opt = best_of(f, coarse, bound, starts, problem.model->several_valleys);
+  // A law with valleys apart seeks each; a parameter beyond the data's ranges has run off.
+  const bool several = problem.model->several_valleys;
+  const std::vector<Range> ranges = several ? parameter_ranges(problem, L, options.open_factor) : std::vector<Range>{};
+  Optimum opt = best_of(f, coarse, bound, starts, several ? &ranges : nullptr);
   if (problem.weighting == Weighting::bisquare) {
     opt = bisquare_optimum(problem, L, f, starts, opt);
     // The intervals are those of the weights held at the optimum: another objective.

@@ -90,18 +90,26 @@ inline constexpr double JOIN_REACH = 0.3;
 // step it would take (and than JOIN_REACH). From there it would go down the other's path:
 // a parameter running off goes on down one long valley, along which the aims of starts
 // that came to it at different places are far apart, though the valley is the same.
-bool joins(Contender& c, std::span<const Contender> field) {
+//
+// Beyond the data's ranges a parameter has run off, and where it stands there makes no
+// valley of its own (starts running off to first order stood at KM and VM e^33 and e^34,
+// KI e^62 and e^2062, all in one valley): each point is compared within the ranges.
+bool joins(Contender& c, std::span<const Contender> field, const std::vector<Range>& ranges) {
   const Eigen::VectorXd aim = c.solver.aim(c.x);
   const double step = (aim - c.x).cwiseAbs().maxCoeff();
   if (!(step > 0)) return false;
   const double reach = std::min(0.5 * step, JOIN_REACH);
-  const Eigen::Index p = c.x.size();
+  const std::size_t p = static_cast<std::size_t>(c.x.size());
+  auto within = [&](std::size_t j, double v) { return std::clamp(v, ranges[j].lower, ranges[j].upper); };
+  auto near = [&](const double* point) {
+    for (std::size_t j = 0; j < p; ++j)
+      if (!(std::fabs(within(j, aim[j]) - within(j, point[j])) < reach)) return false;
+    return true;
+  };
   for (const Contender& o : field) {
     if (&o == &c || !o.known || c.cost() < o.cost()) continue;
-    const std::size_t points = o.path.size() / static_cast<std::size_t>(p);
-    for (std::size_t i = 0; i < points; ++i)
-      if ((aim - Eigen::Map<const Eigen::VectorXd>(o.path.data() + i * p, p)).cwiseAbs().maxCoeff() < reach)
-        return true;
+    for (std::size_t i = 0; i + p <= o.path.size(); i += p)
+      if (near(o.path.data() + i)) return true;
   }
   return false;
 }
@@ -182,7 +190,7 @@ Termination termination_of(StopReason stop) {
 }
 
 Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine, const LeastSquares* bound,
-                 bool every_valley) {
+                 const std::vector<Range>* every_valley) {
   Optimum best;
   if (starts.empty()) return best;
   const std::size_t tries = std::min<std::size_t>(std::max(refine, 1), starts.size());
@@ -190,13 +198,13 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
   Field field(tries);
   // Alone, the first start is solved to the end; in a race it takes its steps first.
   Contender& first = field[0];
-  first.start(f, starts[order[0]], every_valley);
+  first.start(f, starts[order[0]], every_valley != nullptr);
   if (tries == 1) first.solver.finish(f, first.x);
   for (int k = 0; tries > 1 && k < RACE_STEPS && first.can_go_on(); ++k) first.step(f);
   std::size_t lead = 0;
   for (std::size_t r = 1; r < tries; ++r) {
     Contender& c = field[r];
-    c.start(f, starts[order[r]], every_valley);
+    c.start(f, starts[order[r]], every_valley != nullptr);
     // Step by step, so that a start already behind the leader and aiming where the
     // leader aims (the same valley) is given up without its remaining steps.
     const Eigen::VectorXd leader_aim = field[lead].solver.aim(field[lead].x);
@@ -215,8 +223,8 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
     for (std::size_t r = 0; r < tries; ++r) {
       Contender& c = field[r];
       if (r == first_leader || !c.can_go_on() || follows(c, optimum)) continue;
-      bool joined = joins(c, all);
-      if (!joined) finish(f, c, [&] { return !(joined = joins(c, all)); });
+      bool joined = joins(c, all, *every_valley);
+      if (!joined) finish(f, c, [&] { return !(joined = joins(c, all, *every_valley)); });
       c.known = joined || c.converged();
       if (better(c, field[lead])) lead = r;
     }

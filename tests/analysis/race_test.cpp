@@ -101,7 +101,8 @@ TEST(Race, EveryValleyEndsAsLowAsEachStartSolvedAloneInFewerSteps) {
     const auto thin = ka::thinned_objective(pb, {});
     ASSERT_TRUE(thin);
     const std::vector<Eigen::VectorXd> starts = ka::problem_starts(pb, L, {});
-    const ka::Optimum raced = ka::best_fit(f, starts, 8, &thin->objective(), true);
+    const std::vector<ka::Range> ranges = ka::parameter_ranges(pb, L, 1e4);
+    const ka::Optimum raced = ka::best_fit(f, starts, 8, &thin->objective(), &ranges);
     double lowest = INFINITY;
     int steps = 0;
     for (const Eigen::VectorXd& s : starts) {

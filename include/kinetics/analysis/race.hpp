@@ -8,6 +8,7 @@
 #include "kinetics/analysis/analysis.hpp"
 #include "kinetics/analysis/minimiser.hpp"
 #include "kinetics/analysis/least_squares.hpp"
+#include "kinetics/analysis/ranges.hpp"
 
 namespace kin::analysis {
 
@@ -27,12 +28,13 @@ Termination termination_of(StopReason stop);
 
 // Races the `refine` starts of lowest objective and keeps the leader's optimum. With a
 // bound (an objective never above f's, cheaper: thinned.hpp), a start it already puts
-// above the `refine` lowest found is not evaluated whole. With every_valley, each raced
-// start that aims elsewhere than the leader's optimum is solved on too, until it stops or
-// aims at a point another's solve stood at on its way to an end it reached (the same
-// valley, found again), and the lowest optimum kept.
+// above the `refine` lowest found is not evaluated whole. With every_valley (the data's
+// ranges of the parameters), each raced start that aims elsewhere than the leader's
+// optimum is solved on too, until it stops or aims at a point another's solve stood at on
+// its way to an end it reached (the same valley, found again; within the ranges, beyond
+// which a parameter has run off), and the lowest optimum kept.
 Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& starts, int refine,
-                 const LeastSquares* bound = nullptr, bool every_valley = false);
+                 const LeastSquares* bound = nullptr, const std::vector<Range>* every_valley = nullptr);
 
 // The optimum of f from best_fit's on a stand-in of f's problem (coarse.hpp): solved on f
 // from there to the end. The summary is this last solve's; the stand-in's steps are
