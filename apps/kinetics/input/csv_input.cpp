@@ -18,7 +18,9 @@ namespace {
 // The storage a thread keeps from one file's text to the next: a curve of thousands of
 // rows fits, a file of many megabytes is let go once read.
 constexpr size_t KEPT_TEXT = size_t{4} << 20;
-constexpr size_t KEPT_CELLS = size_t{1} << 18;
+// The same for the table split from it (16 bytes a cell viewed, 8 its number) and a
+// curve's rows: a few megabytes a thread at most.
+constexpr size_t KEPT_CELLS = size_t{1} << 17;
 
 struct Column {
   size_t index = 0;  // 0-based cell number
@@ -332,7 +334,7 @@ std::vector<LoadedCurve> load_csv_curves(const std::string& path, const InputOpt
     raw.column = columns[k].name;
     if (raw.rows.empty()) throw InputError(path, 0, 0, "no numbers in column " + quoted_input(columns[k].name));
     curves.push_back(finish_curve(std::move(raw), path));
-    if (raw.rows.capacity() <= KEPT_CELLS) kept_rows.swap(raw.rows);
+    if (raw.rows.capacity() * sizeof(Observation) <= KEPT_TEXT) kept_rows.swap(raw.rows);
   }
   return curves;
 }

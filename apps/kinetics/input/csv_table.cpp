@@ -249,7 +249,8 @@ void CsvTable::clear() {
 }
 
 void CsvTable::shrink(size_t most) {
-  if (cell_store.capacity() <= most && rows.capacity() <= most) return;
+  // A row holds two cells or more where it is data: half as many rows as cells.
+  if (cell_store.capacity() <= most && rows.capacity() <= most / 2) return;
   // Swapped with empty vectors: clear() alone keeps the storage.
   std::vector<CsvRow>().swap(rows);
   std::vector<std::string_view>().swap(cell_store);

@@ -70,7 +70,8 @@ struct CsvTable {
 
   // Empty again, its storage kept for the next file (a thread reads one after another).
   void clear();
-  // Lets go of the storage of more than `most` cells, so that one large file is not held for good.
+  // Lets go of the storage of more than `most` cells (or half as many rows), so that one
+  // large file is not held for good.
   void shrink(size_t most);
 };
 
