@@ -84,12 +84,19 @@ bool better(const Contender& c, const Contender& than) {
 // inactivation curves, without this bound one start of the lower valley was taken for
 // one of another, 4.7E-5 above).
 inline constexpr double JOIN_REACH = 0.3;
+// A start whose next step is longer than this in some log-parameter (an e-fold) is still
+// far from any valley's floor, and where its aim lies says little of where it goes: such
+// a start joins no path (its aim run out to a range's end came to lie beside a path that
+// had run off there; the raced starts taken in the reverse order of their sums of
+// squares, one of 150 seeded substrate-inhibition curves then ended 4.6% above).
+inline constexpr double JOIN_STEP = 1;
 
 // Whether the contender aims, by its next step, at a point another stood at whose valley's
 // end is known and which it does not beat: the aim closer to that point than half the
-// step it would take (and than JOIN_REACH). From there it would go down the other's path:
-// a parameter running off goes on down one long valley, along which the aims of starts
-// that came to it at different places are far apart, though the valley is the same.
+// step it would take (and than JOIN_REACH), the step no longer than JOIN_STEP. From there
+// it would go down the other's path: a parameter running off goes on down one long
+// valley, along which the aims of starts that came to it at different places are far
+// apart, though the valley is the same.
 //
 // Beyond the data's ranges a parameter has run off, and where it stands there makes no
 // valley of its own (starts running off to first order stood at KM and VM e^33 and e^34,
@@ -97,7 +104,7 @@ inline constexpr double JOIN_REACH = 0.3;
 bool joins(Contender& c, std::span<const Contender> field, const std::vector<Range>& ranges) {
   const Eigen::VectorXd aim = c.solver.aim(c.x);
   const double step = (aim - c.x).cwiseAbs().maxCoeff();
-  if (!(step > 0)) return false;
+  if (!(step > 0) || step > JOIN_STEP) return false;
   const double reach = std::min(0.5 * step, JOIN_REACH);
   const std::size_t p = static_cast<std::size_t>(c.x.size());
   auto within = [&](std::size_t j, double v) { return std::clamp(v, ranges[j].lower, ranges[j].upper); };
