@@ -191,8 +191,9 @@ std::optional<Optimum> optimum(const Problem& problem, const Options& options, c
     if (r.programs && !r.programs->parameters.empty()) given.push_back(r.programs->parameters);
   }
   starts = problem_starts(problem, L, given);
-  // A law with valleys apart seeks each; a parameter beyond the data's ranges has run off.
-  const bool several = problem.model->several_valleys;
+  // A law with valleys apart seeks each (as do curves at several inhibitor concentrations
+  // sharing the inhibition constant); a parameter beyond the data's ranges has run off.
+  const bool several = problem.model->several_valleys || several_inhibitor_concentrations(problem, L);
   const std::vector<Range> ranges = several ? parameter_ranges(problem, L, options.open_factor) : std::vector<Range>{};
   Optimum opt = best_of(f, coarse, bound, starts, several ? &ranges : nullptr);
   if (problem.weighting == Weighting::bisquare) {

@@ -214,6 +214,36 @@ Eigen::VectorXd theta_of(const ParameterSlots& L, std::size_t curves, Of of) {
   return theta;
 }
 
+// The curves' starts take the inhibition constant from the first curve's: S0 where that
+// is the control (CI = 0), while the curves show it on the scale of the concentrations
+// that inhibit. From S0 a solve may run off to no inhibition (the constant -> infinity)
+// past a lower valley nearer that scale, or onto the plateau where the inhibited curves
+// stand still (-> 0): each data start again with the constant at the largest inhibitor
+// concentration and at ten times it. Starts repeated (a curve with fewer starts than the
+// first repeats its last) are left out first: several valleys are raced, and a repeated
+// start takes the place of one that may lead to another.
+void add_inhibitor_scale_starts(const Problem& problem, const ParameterSlots& L, std::size_t given,
+                                std::vector<Eigen::VectorXd>& out) {
+  double largest = 0;
+  for (const Curve& c : problem.curves)
+    if (std::isfinite(c.second)) largest = std::max(largest, c.second);
+  if (!(largest > 0)) return;
+  for (std::size_t i = given; i < out.size();)
+    if (std::find(out.begin() + static_cast<std::ptrdiff_t>(given), out.begin() + static_cast<std::ptrdiff_t>(i), out[i]) !=
+        out.begin() + static_cast<std::ptrdiff_t>(i))
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  const int slot = L.slot[0];
+  const std::size_t derived = out.size();
+  for (const double f : {1.0, 10.0})
+    for (std::size_t i = given; i < derived; ++i) {
+      Eigen::VectorXd x = out[i];
+      x[slot] = std::log(f * largest);
+      out.push_back(std::move(x));
+    }
+}
+
 }  // namespace
 
 Eigen::VectorXd to_theta(const ParameterSlots& L, const std::vector<std::vector<double>>& per_curve) {
@@ -243,7 +273,18 @@ std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Parame
     out.push_back(theta_of(L, derived.size(), [&](std::size_t k) -> const std::vector<double>& {
       return derived[k][std::min(i, derived[k].size() - 1)];
     }));
+  if (several_inhibitor_concentrations(problem, L)) add_inhibitor_scale_starts(problem, L, given.size(), out);
   return out;
+}
+
+bool several_inhibitor_concentrations(const Problem& problem, const ParameterSlots& L) {
+  const LawId id = problem.model->id;
+  if ((id != LawId::querval && id != LawId::fadriel) || problem.curves.size() < 2) return false;
+  const int slot = L.slot[0];  // the inhibition constant, of the first curve
+  if (slot < 0 || L.free_curve[slot] >= 0) return false;
+  for (const Curve& c : problem.curves)
+    if (c.second != problem.curves.front().second) return true;
+  return false;
 }
 
 }  // namespace kin::analysis

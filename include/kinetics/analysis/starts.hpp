@@ -34,6 +34,12 @@ Eigen::VectorXd to_theta(const ParameterSlots& slots, const std::vector<std::vec
 std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const ParameterSlots& slots,
                                             const std::vector<std::vector<double>>& given);
 
+// Whether the problem is curves of an inhibition law (querval, fadriel) at two or more
+// inhibitor concentrations sharing a free inhibition constant: then its objective has
+// valleys apart (the constant on the concentrations' scale, or run off to no inhibition),
+// and problem_starts() gives more starts for the constant.
+bool several_inhibitor_concentrations(const Problem& problem, const ParameterSlots& slots);
+
 // The laws' start rules (StartRule): for one saturation constant K, start vectors from the
 // shape (v0 positive) and the curve's X0 or CI.
 void varso_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
