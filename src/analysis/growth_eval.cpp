@@ -126,9 +126,11 @@ bool step(const Growth& g, double rhs, Root& r) {
     return true;
   }
   // The error after a Halley step is of the order of (K dv)^2 dv, after Newton's K dv^2
-  // (relative in S, as v is), K = |F''|/F' = C/(N D).
+  // (relative in S, as v is), K = |F''|/F' = C/(N D); either only where the curvature
+  // hardly changes over the step, K dv small (from S0 at a huge yield a Newton step is a
+  // tiny part of the way, ln(1 + b m) growing by tens along it).
   const double dv = vnew - r.v, adv = std::fabs(dv), kND = C * adv;
-  const bool done = adv < LAST_STEP && (halley ? kND < LAST_STEP * N * D : kND * adv < 1e-16 * N * D);
+  const bool done = adv < LAST_STEP && kND < LAST_STEP * N * D && (halley || kND * adv < 1e-16 * N * D);
   if (adv < SERIES_BELOW) {
     // m + e (1 - e^-dv) and L + ln(1 + b dm/(1 + b m)) by their series: a step near the
     // root costs no exponential or logarithm. Not where the step takes more than a quarter

@@ -204,6 +204,29 @@ TEST(RateLaws, GrowthLawsAreExactWhereTheYieldOrTheSubstrateUsedIsTiny) {
   }
 }
 
+TEST(RateLaws, GrowthLawsAreExactWhereTheYieldIsHuge) {
+  // Along the valley where YLD runs off to infinity (KC or KS YLD held), as a profile's
+  // inner fits follow it: the logarithm of the biomass grows by tens before a thousandth
+  // of the substrate is used, and a Newton step from S0 is a tiny part of the way.
+  struct Case {
+    const char* model;
+    std::vector<double> p;
+    std::vector<double> t;
+  };
+  const Case cases[] = {{"brelkan", {7.7e-32, 6e34, 977}, {0.01, 0.09, 0.54, 0.63, 1.8}},
+                        {"brelkan", {1e-49, 6e52, 1500}, {0.05, 0.2, 0.5, 1}},
+                        {"varso", {30, 1e30, 300}, {0.01, 0.1, 0.3, 1}}};
+  const double s0 = 100, x0 = 10;
+  for (const Case& k : cases) {
+    const ka::ModelInfo& model = *ka::find_model(k.model);
+    const std::vector<double> S = ka::concentrations(model, k.p, s0, x0, k.t);
+    for (std::size_t i = 0; i < k.t.size(); ++i) {
+      const long double ref = growth_root(model.id == ka::LawId::varso, k.p, s0, x0, k.t[i]);
+      EXPECT_NEAR(S[i], static_cast<double>(ref), 1e-12 * s0) << k.model << " YLD " << k.p[1] << " t " << k.t[i];
+    }
+  }
+}
+
 TEST(RateLaws, GrowthRootsFromTheLastEvaluationAreTheColdRoots) {
   // As for SOLKAR: from the last evaluation's roots, near or far, the cold search's roots;
   // a curve used up at the last evaluation (nothing to start from) is solved again.
