@@ -83,6 +83,25 @@ std::vector<ref::FitCase> cases() {
   out.push_back({"product inhibition KP below KS", "product-inhibition",
                  {generated("product-inhibition", {50, 20, 10}, 100, 0, times(25, 30), 0.3, 14)}, {}, {50, 20, 10},
                  {N, S, S}});
+  // A seeded curve (KS 11, Umax 1, KP 22; S0 100, noise 1, 29 points to 83%) whose optimum
+  // lies at KP 846 on the valley of equal objective: along it Umax^2/KS grows without
+  // bound as KP falls (KS 48, Umax 1.32, KP 142 has it at 0.0363 and the optimum's RSS),
+  // yet it was listed as closed, [0.02995, 0.03632]. The reference is also started there.
+  {
+    ka::Curve c;
+    c.label = "g049";
+    c.s0 = 100;
+    c.t = {5.27419984, 10.5483997, 15.8225995, 21.0967994, 26.3709992, 31.645199, 36.9193989, 42.1935987, 47.4677986,
+           52.7419984, 58.0161982, 63.2903981, 68.5645979, 73.8387978, 79.1129976, 84.3871974, 89.6613973, 94.9355971,
+           100.209797, 105.483997, 110.758197, 116.032396, 121.306596, 126.580796, 131.854996, 137.129196, 142.403396,
+           147.677596, 152.951795};
+    c.c = {95.8318207, 90.7206325, 86.1592077, 82.1683528, 76.9071618, 76.7794294, 69.0055566, 65.8125108, 61.220153,
+           58.755158,  57.3615947, 52.6531231, 50.1611349, 46.1471322, 45.6381854, 41.3122027, 37.3495864, 36.9413272,
+           33.4964622, 32.2860403, 29.7464301, 27.9107445, 25.9321804, 23.1431328, 20.9003338, 21.8291392, 19.2618695,
+           18.3161706, 16.2850608};
+    out.push_back({"product inhibition one curve, a product along the valley", "product-inhibition", {c}, {},
+                   {11.32, 1.0, 21.73}, {S, D, N}, {}, {{48.3, 1.3237, 142}}});
+  }
   return out;
 }
 
