@@ -220,6 +220,17 @@ Optimum best_fit(const LeastSquares& f, const std::vector<Eigen::VectorXd>& star
     if (c.cost() < field[lead].cost()) lead = r;
   }
   if (tries > 1) finish(f, field[lead]);
+  // A leader stopped by its iteration limit (crawling down a valley that runs off) has not
+  // converged: the others raced are solved on too, and one that converges at its cost (to
+  // rounding) or below is kept.
+  if (!every_valley && tries > 1 && field[lead].summary().stop == StopReason::iteration_limit) {
+    const std::size_t first_leader = lead;
+    for (std::size_t r = 0; r < tries; ++r) {
+      if (r == first_leader || !field[r].can_go_on()) continue;
+      finish(f, field[r]);
+      if (better(field[r], field[lead])) lead = r;
+    }
+  }
   if (every_valley) {
     // A start behind in the race may still be on its way to another, lower valley: each
     // is solved until it stops, or joins the path of one whose valley's end is known.
