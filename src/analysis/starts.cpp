@@ -302,7 +302,7 @@ std::vector<Eigen::VectorXd> flat_valley_points(const Problem& problem, const Pa
   if (!(kp > ks) || !std::isfinite(kp)) return {};
   const double ke = ks * (kp + s0) / (kp - ks), ue = umax * kp / (kp - ks);
   std::vector<Eigen::VectorXd> out;
-  for (const double f : {1e-3, 1e-2, 0.1, 1.0, 10.0, 100.0, 1e3}) {
+  for (double f = 1e-4; f < 2e4; f *= std::sqrt(10.0)) {
     // KS = Ke KP/(KP + S0 + Ke) and Umax = Ue (KP + S0)/(KP + S0 + Ke) keep Ke and Ue.
     const double p = f * ke, d = p + s0 + ke;
     Eigen::VectorXd x(3);
