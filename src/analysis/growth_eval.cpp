@@ -317,6 +317,9 @@ void evaluate_growth(const double* p, double s0, double x0, std::span<const doub
     d[0] = g.kd * G * D * w;
     d[1] = (g.yd * r.m + g.yd2 * G * D) * w;
     d[2] = -t[i] * D * w;
+    // At a huge yield kd D overflows where the slope does not (N > B D bounds D/N): taken
+    // as kd (D/N) there only, so that every other curve's slopes keep their rounding.
+    if (!std::isfinite(d[0])) d[0] = g.kd * (D / N) * G * Si;
   }
   if (warm) warm->valid = true;
 }

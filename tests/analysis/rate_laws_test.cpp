@@ -163,68 +163,68 @@ long double growth_root(bool varso, const std::vector<double>& p, long double s0
 
 }  // namespace
 
+namespace {
+
+struct GrowthCase {
+  const char* model;
+  std::vector<double> p;
+  std::vector<double> t;
+};
+
+// S(t) and dS/d ln p_j of a growth law against the test's own root and its central
+// differences, at S0 100 and X0 10.
+void expect_growth_law_exact(const GrowthCase& k, double tolerance) {
+  const double s0 = 100, x0 = 10;
+  const ka::ModelInfo& model = *ka::find_model(k.model);
+  const bool varso = model.id == ka::LawId::varso;
+  const std::vector<double> S = ka::concentrations(model, k.p, s0, x0, k.t);
+  std::vector<double> dS(k.t.size() * ka::MAX_NP), S2(k.t.size());
+  ka::evaluate_curve(model, k.p.data(), s0, x0, k.t, {}, S2.data(), dS.data());
+  for (std::size_t i = 0; i < k.t.size(); ++i) {
+    const long double ref = growth_root(varso, k.p, s0, x0, k.t[i]);
+    const std::string where =
+        std::string(k.model) + " YLD " + ::testing::PrintToString(k.p[1]) + " t " + std::to_string(k.t[i]);
+    EXPECT_NEAR(S[i], static_cast<double>(ref), tolerance * s0) << where;
+    EXPECT_EQ(S2[i], S[i]) << where;
+    for (int j = 0; j < 3; ++j) {
+      std::vector<double> up = k.p, down = k.p;
+      up[j] *= std::exp(1e-6);
+      down[j] *= std::exp(-1e-6);
+      const double fd = static_cast<double>(
+          (growth_root(varso, up, s0, x0, k.t[i]) - growth_root(varso, down, s0, x0, k.t[i])) / 2e-6L);
+      EXPECT_NEAR(dS[i * ka::MAX_NP + j] * k.p[j], fd, 1e-7 * s0) << where << " p" << j;
+    }
+  }
+}
+
+}  // namespace
+
 TEST(RateLaws, GrowthLawsAreExactWhereTheYieldOrTheSubstrateUsedIsTiny) {
   // Along the valley where YLD and Umax run to 0 together (Umax/YLD fixed) the law tends to
   // the two-parameter law; a profile's inner fits go far along it. Also a curve's first
   // minutes (a millionth of the substrate used) and its end (nearly all used).
-  struct Case {
-    const char* model;
-    std::vector<double> p;
-    std::vector<double> t;
-  };
-  const Case cases[] = {
+  const GrowthCase cases[] = {
       {"varso", {2.23, 6e-10, 4e-9}, {0.07, 1, 5, 10}},   {"varso", {20, 1e-15, 7e-15}, {0.1, 2, 8, 20}},
       {"varso", {0.5, 1e-13, 3e-12}, {0.5, 1, 2, 3}},     {"varso", {20, 0.5, 0.4}, {1e-7, 0.5, 10, 40}},
       {"brelkan", {2, 1e-14, 7e-14}, {0.1, 2, 8, 20}},    {"brelkan", {0.3, 0.5, 0.4}, {1e-7, 0.5, 10, 40}},
       {"varso", {1e-12, 1e-15, 7e-15}, {0.1, 1, 1.4, 2}},  // little saturation: used up by 1.45 h
   };
-  const double s0 = 100, x0 = 10;
-  for (const Case& k : cases) {
-    const ka::ModelInfo& model = *ka::find_model(k.model);
-    const bool varso = model.id == ka::LawId::varso;
-    const std::vector<double> S = ka::concentrations(model, k.p, s0, x0, k.t);
-    std::vector<double> dS(k.t.size() * ka::MAX_NP), S2(k.t.size());
-    ka::evaluate_curve(model, k.p.data(), s0, x0, k.t, {}, S2.data(), dS.data());
-    for (std::size_t i = 0; i < k.t.size(); ++i) {
-      const long double ref = growth_root(varso, k.p, s0, x0, k.t[i]);
-      const std::string where =
-          std::string(k.model) + " YLD " + std::to_string(k.p[1]) + " t " + std::to_string(k.t[i]);
-      EXPECT_NEAR(S[i], static_cast<double>(ref), 1e-13 * s0) << where;
-      EXPECT_EQ(S2[i], S[i]) << where;
-      // d S/d ln p_j by central differences of the test's own root.
-      for (int j = 0; j < 3; ++j) {
-        std::vector<double> up = k.p, down = k.p;
-        up[j] *= std::exp(1e-6);
-        down[j] *= std::exp(-1e-6);
-        const double fd = static_cast<double>((growth_root(varso, up, s0, x0, k.t[i]) -
-                                               growth_root(varso, down, s0, x0, k.t[i])) / 2e-6L);
-        EXPECT_NEAR(dS[i * ka::MAX_NP + j] * k.p[j], fd, 1e-7 * s0) << where << " p" << j;
-      }
-    }
-  }
+  for (const GrowthCase& k : cases) expect_growth_law_exact(k, 1e-13);
 }
 
 TEST(RateLaws, GrowthLawsAreExactWhereTheYieldIsHuge) {
   // Along the valley where YLD runs off to infinity (KC or KS YLD held), as a profile's
   // inner fits follow it: the logarithm of the biomass grows by tens before a thousandth
-  // of the substrate is used, and a Newton step from S0 is a tiny part of the way.
-  struct Case {
-    const char* model;
-    std::vector<double> p;
-    std::vector<double> t;
-  };
-  const Case cases[] = {{"brelkan", {7.7e-32, 6e34, 977}, {0.01, 0.09, 0.54, 0.63, 1.8}},
-                        {"brelkan", {1e-49, 6e52, 1500}, {0.05, 0.2, 0.5, 1}},
-                        {"varso", {30, 1e30, 300}, {0.01, 0.1, 0.3, 1}}};
-  const double s0 = 100, x0 = 10;
-  for (const Case& k : cases) {
-    const ka::ModelInfo& model = *ka::find_model(k.model);
-    const std::vector<double> S = ka::concentrations(model, k.p, s0, x0, k.t);
-    for (std::size_t i = 0; i < k.t.size(); ++i) {
-      const long double ref = growth_root(model.id == ka::LawId::varso, k.p, s0, x0, k.t[i]);
-      EXPECT_NEAR(S[i], static_cast<double>(ref), 1e-12 * s0) << k.model << " YLD " << k.p[1] << " t " << k.t[i];
-    }
-  }
+  // of the substrate is used, and a Newton step from S0 is a tiny part of the way. Out to
+  // YLD e^400 and beyond, where YLD times the biomass ratio overflows but the slopes do not.
+  const GrowthCase cases[] = {{"brelkan", {7.7e-32, 6e34, 977}, {0.01, 0.09, 0.54, 0.63, 1.8}},
+                              {"brelkan", {1e-49, 6e52, 1500}, {0.05, 0.2, 0.5, 1}},
+                              {"brelkan", {1.2e-150, 3e154, 3300}, {0.09, 0.5, 1, 1.8}},
+                              {"brelkan", {5e-170, 1e174, 4500}, {0.09, 0.5, 1, 1.8}},
+                              {"brelkan", {1e-256, 3e260, 7300}, {0.09, 0.5, 1, 1.8}},
+                              {"varso", {30, 1e30, 300}, {0.01, 0.1, 0.3, 1}},
+                              {"varso", {30, 1e250, 6000}, {0.09, 0.2, 0.5, 1}}};
+  for (const GrowthCase& k : cases) expect_growth_law_exact(k, 1e-12);
 }
 
 TEST(RateLaws, GrowthRootsFromTheLastEvaluationAreTheColdRoots) {
