@@ -3,8 +3,9 @@
 #include "kinetics/analysis/curve_eval.hpp"
 #include "kinetics/analysis/lowest.hpp"
 
-#include <boost/math/tools/toms748_solve.hpp>
+#include <Eigen/QR>
 #include <algorithm>
+#include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -176,6 +177,10 @@ inline constexpr double SAME_POINT = 1e-2;
 // Brackets re-solved where a restart finds the objective under the threshold at a point
 // the warm solves had put above it.
 inline constexpr int REBRACKETS = 8;
+// The fall of the objective per unit of a log-parameter held at THETA_LIMIT (a share of the
+// objective) beyond which the solve would have gone on past the limit. Where a parameter
+// ran off to its law's limit the slope there is of the order of e^-THETA_LIMIT.
+inline constexpr double LIMIT_SLOPE = 1e-6;
 
 struct Step {
   double v, g;
@@ -195,6 +200,7 @@ struct PlaneStorage {
   Minimiser<Constrained> lm{PLANE_SOLVE}, warm_lm{WARM_PLANE_SOLVE};
   Minimiser<Constrained> stand_in_lm{WARM_PLANE_SOLVE}, stand_in_restart_lm{PLANE_SOLVE};
   Eigen::VectorXd phi, start, residuals, theta, surface, present, best_phi, trial, stand_in_phi, theta_hat;
+  Eigen::MatrixXd jacobian;
   std::vector<Eigen::VectorXd> keys, found;
   std::vector<double> low;
   std::vector<char> held, matched;
@@ -363,6 +369,48 @@ class PlaneSolver {
     return s.g;
   }
 
+  // Whether the plane's point phi at v holds a free log-parameter at THETA_LIMIT where the
+  // objective, the other free ones following, still falls outward: the solve would have
+  // gone on past the limit (the law is evaluated at the limit itself beyond it), so that
+  // its value bounds the profile there from above only, and the rise it shows may be the
+  // limit's. The others follow by their Gauss-Newton step: along a valley that reaches the
+  // limit with them, the slope left is rounding.
+  bool held_at_limit(double v, const Eigen::VectorXd& phi) {
+    const int np = static_cast<int>(phi.size());
+    if (np == 0) return false;
+    con_.set_level(v);
+    con_.expand(phi.data(), theta_.data());
+    // phi's entry i is theta's entry i, or i + 1 past the pivot.
+    auto at_limit = [&](int i) { return !(std::fabs(theta_[i < con_.pivot() ? i : i + 1]) < THETA_LIMIT); };
+    int held = 0;
+    for (int i = 0; i < np; ++i) held += at_limit(i);
+    if (held == 0) return false;
+    // Evaluated on a copy of the objective: its root searches start from the solves' last
+    // roots as the solves' own would, and those stay as they were (and the solves' rounding
+    // with them).
+    const LeastSquares probe(f_);
+    Constrained on(probe, k_);
+    on.set_level(v);
+    const int n = on.NumResiduals();
+    residuals_.resize(n);
+    jacobian_.resize(n, np);
+    if (!on(phi.data(), residuals_.data(), jacobian_.data()) || !jacobian_.allFinite()) return false;
+    const double g = residuals_.squaredNorm();
+    Eigen::MatrixXd others(n, np - held);
+    for (int i = 0, k = 0; i < np; ++i)
+      if (!at_limit(i)) others.col(k++) = jacobian_.col(i);
+    // The residuals after the others' Gauss-Newton step: the part of e they cannot take up.
+    const Eigen::VectorXd left =
+        held == np ? residuals_ : Eigen::VectorXd(residuals_ - others * others.colPivHouseholderQr().solve(residuals_));
+    for (int i = 0; i < np; ++i) {
+      if (!at_limit(i)) continue;
+      const double slope = 2 * left.dot(jacobian_.col(i));
+      const double outward = theta_[i < con_.pivot() ? i : i + 1] > 0 ? 1 : -1;
+      if (-outward * slope > LIMIT_SLOPE * g) return true;
+    }
+    return false;
+  }
+
   const Eigen::VectorXd& phi() const { return phi_; }
   // dg/dv at phi(), where known.
   double slope() const { return slope_; }
@@ -489,6 +537,7 @@ class PlaneSolver {
   Eigen::VectorXd &phi_ = kept_->phi, &start_ = kept_->start, &residuals_ = kept_->residuals, &theta_ = kept_->theta;
   Eigen::VectorXd &surface_ = kept_->surface, &present_ = kept_->present, &best_phi_ = kept_->best_phi;
   Eigen::VectorXd &trial_ = kept_->trial, &stand_in_phi_ = kept_->stand_in_phi;
+  Eigen::MatrixXd& jacobian_ = kept_->jacobian;
   std::vector<Eigen::VectorXd>& keys_ = kept_->keys;  // a screening's distinct restarts, kept for the next
   std::vector<Eigen::VectorXd>& found_ = kept_->found;
   std::vector<double>& low_ = kept_->low;  // and their bounds
@@ -560,10 +609,13 @@ const Step& nearest_inside(const std::vector<Step>& solved, double v, double T, 
 // after all, the search goes on beyond it (every solve above T confirmed from then on).
 // No end when out itself is under T after all: out is updated, and the walk goes on.
 // Where the search fails, the end is the confirmed outer point: an interval too wide,
-// never too narrow.
+// never too narrow. No end either where a solve that straddles the crossing holds a
+// parameter at THETA_LIMIT on a slope (PlaneSolver::held_at_limit): beyond, the profile is
+// known only to lie under what the solves reach at the limit, and that side is open.
 struct Crossing {
   std::optional<double> end;
   Step out;
+  bool at_limit = false;  // the side open from here on
 };
 
 // Half the width of the bracket first put round the estimated crossing: well inside the
@@ -678,11 +730,20 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
     out_confirmed = true;
     return confirmed(out);
   };
+  // The end at v between the confirmed outer point and the bracket's inner end (at
+  // inner_v, where solved), unless either solve is held at the limit on a slope.
+  auto ended = [&](double v, const Step& outer, double inner_v) -> Crossing {
+    const auto inner =
+        std::find_if(solved.rbegin(), solved.rend(), [&](const Step& x) { return x.v == inner_v && x.g <= T; });
+    const Step& i = inner == solved.rend() ? in : *inner;
+    if (w.held_at_limit(outer.v, outer.phi) || w.held_at_limit(i.v, i.phi)) return {std::nullopt, out, true};
+    return {v, out};
+  };
   // Where the search cannot go on, the outer point is the end only once the restarts put
   // it above T: a solve that failed or gave no finite value is no crossing.
   auto settled = [&]() -> Crossing {
     if (!out_confirmed && !confirm_out()) return {std::nullopt, out};
-    return {out.v, out};
+    return ended(out.v, out, in.v);
   };
   if (!std::isfinite(out.g)) {
     if (Crossing x = settled(); !x.end) return x;
@@ -741,20 +802,20 @@ Crossing crossing(PlaneSolver& w, Step in, Step out, const Step* before, double 
         fup = at_b->g - T;
       }
     }
-    const double outer = rising ? b : a;
+    const double outer = rising ? b : a, inner = rising ? a : b;
     const double mid = std::isfinite(estimate) ? estimate : 0.5 * (a + b);
     if (!std::isfinite(mid)) return settled();
     if (outer == out.v) {
       // Confirmed already, unless a point under T much nearer to it is known now.
       const double from = std::fabs(nearest_inside(solved, out.v, T, in).v - out.v);
-      if (out_confirmed && from >= 0.5 * out_from) return {mid, out};
-      if (confirm_out()) return {mid, out};
+      if (out_confirmed && from >= 0.5 * out_from) return ended(mid, out, inner);
+      if (confirm_out()) return ended(mid, out, inner);
       return {std::nullopt, out};
     }
     auto at_outer = std::find_if(solved.rbegin(), solved.rend(), [&](const Step& s) { return s.v == outer; });
-    if (at_outer == solved.rend()) return {mid, out};
+    if (at_outer == solved.rend()) return ended(mid, out, inner);
     Step o = *at_outer;
-    if (confirmed(o)) return {mid, out};
+    if (confirmed(o)) return ended(mid, o, inner);
     // Under T after all: the crossing lies beyond it. The walk's point too is confirmed
     // before the search goes on towards it.
     solved.push_back(o);
@@ -826,7 +887,8 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
     // next crossing, a few times a threshold at most.
     std::vector<double> pending;
     int newton_steps = 0;
-    while (met < nt) {
+    bool at_limit = false;  // a crossing held at THETA_LIMIT: this side open from there
+    while (met < nt && !at_limit) {
       double dv = 0;
       if (!pending.empty()) {
         dv = pending.front();
@@ -856,6 +918,7 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
         Crossing x = crossing(w, steps[i - 1], steps[i], before, s.thresholds[order[met]], s.rss);
         steps[i] = x.out;
         pending.clear();
+        at_limit = x.at_limit;
         if (!x.end) break;
         out[order[met]] = x.end;
         ++met;
@@ -863,7 +926,7 @@ ProfileEnds profile(const LeastSquares& f, const Eigen::VectorXd& theta_hat, con
       }
       // Close enough under the next threshold for an extrapolation to place its crossing:
       // the plan's points for it are passed, and solves at the estimate follow.
-      if (met < nt && pending.empty() && plan.size() == 2 * nt && newton_steps < NEWTON_STEPS) {
+      if (met < nt && !at_limit && pending.empty() && plan.size() == 2 * nt && newton_steps < NEWTON_STEPS) {
         const Aim a = extrapolated_crossing(steps[i], curvature_base(steps, i, v_hat), s.rss, s.thresholds[order[met]]);
         const double e = side * (a.v - v_hat);
         if (e > dv && e - dv <= NEWTON_REACH * dv) {
