@@ -16,6 +16,7 @@
 #include "kinetics/analysis/law_combinations.hpp"
 #include "kinetics/analysis/curve_eval.hpp"
 #include "kinetics/analysis/diagnostics.hpp"
+#include "kinetics/analysis/flat_valley.hpp"
 #include "kinetics/analysis/limits.hpp"
 #include "kinetics/analysis/profile.hpp"
 #include "kinetics/analysis/se_checks.hpp"
@@ -223,6 +224,7 @@ struct Neighbourhood {
   std::vector<Range> ranges;  // per free slot: what the data allow, in log-parameters
   double t_lin = 0;      // the linearised intervals' multiple of the standard error
   double reach_lin = 0;  // and how far they may reach in log-parameters
+  std::optional<FlatValley> valley;  // of equal objective through the optimum, where known
 };
 
 // The residuals and the Jacobian at the optimum: each curve's share of the sum of squares
@@ -262,6 +264,7 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
     ps.thresholds.push_back(r.rss * (1 + static_cast<double>(r.p) / nb.dof * f_quantile(options.level, r.p, nb.dof)));
   nb.ranges = parameter_ranges(problem, L, options.open_factor);
   ps.ranges = nb.ranges;
+  nb.valley = flat_valley(problem, L, opt.theta);
   if (nb.profiles) {
     // The restarts: the starts of the optimum and a coarse grid over the constants' ranges.
     ps.restarts = starts;
@@ -405,6 +408,9 @@ Interval combination_interval(const LeastSquares& f, const Optimum& opt, const N
     for (std::size_t a = 0; a < r.parameters.size(); ++a)
       if (slot_of[a] == single) return r.parameters[a].profile;
   }
+  // Along a valley of the optimum's objective the combination reaches 0 or infinity: its
+  // profile is open there, and it is not listed (its other end is not needed).
+  if (nb.valley && runs_off_along(*nb.valley, k)) return {};
   const Eigen::VectorXd grad = k.gradient(opt.theta);
   if (nb.profiles) {
     ProfileSettings one = nb.settings;

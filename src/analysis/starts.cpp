@@ -287,31 +287,4 @@ bool several_inhibitor_concentrations(const Problem& problem, const ParameterSlo
   return false;
 }
 
-std::vector<Eigen::VectorXd> flat_valley_points(const Problem& problem, const ParameterSlots& L,
-                                                const Eigen::VectorXd& optimum) {
-  if (problem.model->id != LawId::product_inhibition || L.nfree != 3 || optimum.size() != 3) return {};
-  for (const Curve& c : problem.curves)
-    if (c.s0 != problem.curves.front().s0) return {};
-  int slot[3];
-  for (int j = 0; j < 3; ++j) {
-    slot[j] = L.slot[j * L.ncurves];
-    if (slot[j] < 0 || L.free_curve[slot[j]] >= 0) return {};
-  }
-  const double s0 = problem.curves.front().s0, ks = std::exp(optimum[slot[0]]), umax = std::exp(optimum[slot[1]]),
-               kp = std::exp(optimum[slot[2]]);
-  if (!(kp > ks) || !std::isfinite(kp)) return {};
-  const double ke = ks * (kp + s0) / (kp - ks), ue = umax * kp / (kp - ks);
-  std::vector<Eigen::VectorXd> out;
-  for (double f = 1e-4; f < 2e4; f *= std::sqrt(10.0)) {
-    // KS = Ke KP/(KP + S0 + Ke) and Umax = Ue (KP + S0)/(KP + S0 + Ke) keep Ke and Ue.
-    const double p = f * ke, d = p + s0 + ke;
-    Eigen::VectorXd x(3);
-    x[slot[0]] = std::log(ke * p / d);
-    x[slot[1]] = std::log(ue * (p + s0) / d);
-    x[slot[2]] = std::log(p);
-    if (x.allFinite()) out.push_back(std::move(x));
-  }
-  return out;
-}
-
 }  // namespace kin::analysis

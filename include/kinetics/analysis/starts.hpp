@@ -40,15 +40,6 @@ std::vector<Eigen::VectorXd> problem_starts(const Problem& problem, const Parame
 // and problem_starts() gives more starts for the constant.
 bool several_inhibitor_concentrations(const Problem& problem, const ParameterSlots& slots);
 
-// Product inhibition fitted to curves of one S0 with its three constants free and shared:
-// the curves are the two-parameter law's in Ke = KS (KP + S0)/(KP - KS) and Ue = Umax KP/
-// (KP - KS), so the optimum (KP > KS) lies on a valley of equal objective along which KP
-// runs from 0 to infinity. Points of that valley (the log-parameters), for the profiles'
-// restarts: a held combination meets the valley where a grid's restart seldom does. None
-// for other problems.
-std::vector<Eigen::VectorXd> flat_valley_points(const Problem& problem, const ParameterSlots& slots,
-                                                const Eigen::VectorXd& optimum);
-
 // The laws' start rules (StartRule): for one saturation constant K, start vectors from the
 // shape (v0 positive) and the curve's X0 or CI.
 void varso_starts(const CurveShape& shape, double second, double K, std::vector<std::vector<double>>& out);
