@@ -65,20 +65,9 @@ bool solve_from_warm(const Law<Solkar>& law_, std::span<const double> t, Warm& w
 // the last evaluation's roots side by side where each observation has one, otherwise
 // one observation after the other from the previous observation's root or the last
 // evaluation's, whichever is nearer by the Newton step.
-// ln S0 of the curve evaluated last on this thread: a curve's evaluations follow each
-// other, and its S0 does not change between them.
-double log_of_s0(double s0) {
-  thread_local double last_s0 = 1, last_log = 0;
-  if (!(s0 == last_s0)) {
-    last_log = std::log(s0);
-    last_s0 = s0;
-  }
-  return last_log;
-}
-
 void evaluate_solkar(const double* p, double s0, std::span<const double> t, std::span<const double> c,
                      double* S, double* dS, Warm* warm) {
-  const Law<Solkar> law(p, s0, 0, log_of_s0(s0));
+  const Law<Solkar> law(p, s0, 0, detail::log_of_s0(s0));
   if (law.frozen || !(law.ks > 0)) return evaluate_from_measurements(law, s0, t, c, S, dS);
   if (warm && warm->valid && solve_from_warm(law, t, *warm, S, dS)) return;
   const std::size_t n = t.size();
@@ -116,6 +105,19 @@ void evaluate_solkar(const double* p, double s0, std::span<const double> t, std:
 }
 
 }  // namespace
+
+namespace detail {
+
+double log_of_s0(double s0) {
+  thread_local double last_s0 = 1, last_log = 0;
+  if (!(s0 == last_s0)) {
+    last_log = std::log(s0);
+    last_s0 = s0;
+  }
+  return last_log;
+}
+
+}  // namespace detail
 
 template <>
 void evaluate_law<Solkar>(const double* p, double s0, double, std::span<const double> t, std::span<const double> c,

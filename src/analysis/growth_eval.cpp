@@ -269,17 +269,6 @@ void solve_in_turn(const Growth& g, std::span<const double> t, const Warm* warm,
   }
 }
 
-// ln S0 of the curve evaluated last on this thread: a curve's evaluations follow each
-// other, and its S0 does not change between them.
-double log_of(double s0) {
-  thread_local double last = 1, log_last = 0;
-  if (!(s0 == last)) {
-    log_last = std::log(s0);
-    last = s0;
-  }
-  return log_last;
-}
-
 template <class M>
 void evaluate_growth(const double* p, double s0, double x0, std::span<const double> t, std::span<const double> c,
                      double* S, double* dS, Warm* warm) {
@@ -293,7 +282,7 @@ void evaluate_growth(const double* p, double s0, double x0, std::span<const doub
   g.umax = p[2];
   g.Ab = g.A * g.b;
   g.Ab1 = g.Ab * (1 + g.b);
-  g.v_used_up = LOG_SMALLEST + log_of(s0);
+  g.v_used_up = LOG_SMALLEST + detail::log_of_s0(s0);
   const std::size_t n = t.size();
   thread_local std::vector<Root> roots;
   roots.resize(n);

@@ -49,6 +49,12 @@ void step_side_by_side(std::vector<std::size_t>& open, int passes, Step&& step) 
 void evaluate_curve(const ModelInfo& model, const double* p, double s0, double second, std::span<const double> t,
                     std::span<const double> c, double* S, double* dS, Warm* warm = nullptr);
 
+namespace detail {
+// ln S0 of the curve evaluated last on this thread: a curve's evaluations follow each
+// other, and its S0 does not change between them.
+double log_of_s0(double s0);
+}  // namespace detail
+
 // The integrated rate laws read F(S, t) = G(S) - rate t, G independent of the rate (the
 // last parameter). The rate whose line rate t best fits G at the measured concentrations,
 // sum G t / sum t^2, as its numerator and denominator so that curves sharing a rate add
