@@ -274,7 +274,8 @@ Neighbourhood neighbourhood(const Problem& problem, const Options& options, cons
     const int per_axis = axes <= 1 ? GRID_ONE_AXIS : axes == 2 ? GRID_TWO_AXES : GRID_MORE_AXES;
     for (Eigen::VectorXd& g : range_grid(L, nb.ranges, opt.theta, per_axis))
       ps.restarts.push_back(std::move(g));
-    for (Eigen::VectorXd& v : flat_valley_points(problem, L, opt.theta)) ps.restarts.push_back(std::move(v));
+    if (nb.valley)
+      for (Eigen::VectorXd& v : flat_valley_points(*nb.valley)) ps.restarts.push_back(std::move(v));
   }
   const double reach = std::log(options.open_factor);
   nb.t_lin = std::sqrt(f1);

@@ -23,18 +23,16 @@ std::optional<FlatValley> flat_valley(const Problem& problem, const ParameterSlo
   return v;
 }
 
-std::vector<Eigen::VectorXd> flat_valley_points(const Problem& problem, const ParameterSlots& L,
-                                                const Eigen::VectorXd& optimum) {
-  const std::optional<FlatValley> v = flat_valley(problem, L, optimum);
-  if (!v || !(v->ke > 0)) return {};
-  const double s0 = v->s0, ke = v->ke, ue = v->ue;
+std::vector<Eigen::VectorXd> flat_valley_points(const FlatValley& valley) {
+  if (!(valley.ke > 0)) return {};
+  const double s0 = valley.s0, ke = valley.ke, ue = valley.ue;
   std::vector<Eigen::VectorXd> out;
   for (double f = 1e-4; f < 2e4; f *= std::sqrt(10.0)) {
     const double p = f * ke, d = p + s0 + ke;
     Eigen::VectorXd x(3);
-    x[v->ks] = std::log(ke * p / d);
-    x[v->umax] = std::log(ue * (p + s0) / d);
-    x[v->kp] = std::log(p);
+    x[valley.ks] = std::log(ke * p / d);
+    x[valley.umax] = std::log(ue * (p + s0) / d);
+    x[valley.kp] = std::log(p);
     if (x.allFinite()) out.push_back(std::move(x));
   }
   return out;

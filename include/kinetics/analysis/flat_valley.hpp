@@ -26,9 +26,8 @@ std::optional<FlatValley> flat_valley(const Problem& problem, const ParameterSlo
 
 // Points of the valley (log-parameters) where KP > KS, KP from 1E-4 to 1E4 times Ke, for
 // the profiles' restarts: a held combination meets the valley where a grid's restart
-// seldom does. None for other problems.
-std::vector<Eigen::VectorXd> flat_valley_points(const Problem& problem, const ParameterSlots& slots,
-                                                const Eigen::VectorXd& optimum);
+// seldom does. None on the other branch.
+std::vector<Eigen::VectorXd> flat_valley_points(const FlatValley& valley);
 
 // Whether the valley takes power product k (no inhibitor term) without bound, to 0 or to
 // infinity, at either end: every value on the way has the optimum's objective, so both
